@@ -1,0 +1,188 @@
+// When equilibrium scans tell time-invariant noise from the species: the
+// spread of their exponents, and the molar mass the fit recovers on either
+// side of the boundary. The experiment: one species of 50000 g/mol (vbar
+// 0.73 in water) loaded at 0.5 in a column from 6.9 to 7.2 cm, two scans in
+// equilibrium (amplitudes from the conservation of mass), the second at a
+// higher speed or temperature than the first, with the TI profile
+// 0.02 sin(20 r), RI offsets 0.01 and -0.02 and noise of 0.0015 (from a
+// fixed seed), radii every 0.002 cm, fitted from 6.91 to 7.19 cm.
+//
+// The tables of docs/analyses.md come from the disabled test at the end:
+//     build/morvex_tests --gtest_also_run_disabled_tests \
+//         --gtest_filter='EquilibriumTINoiseBoundary.DISABLED_Table'
+// (EQ_TABLE_NOISE and EQ_TABLE_SEED in the environment draw other noise).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "analyses/equilibrium/equilibrium_fixture.h"
+#include "analyses/equilibrium/single_species.h"
+#include "app/app_globals.h"
+#include "fitting/fit_globals.h"
+#include "models/model_globals.h"
+#include "numerics/random.h"
+#include "platform/headless.h"
+#include "scandata/noise_grid.h"
+#include "scandata/scan_data.h"
+#include "scandata/scan_set_fixture.h"
+
+namespace {
+
+constexpr double kM = 50000.0, kVbar = 0.73, kDensity = 0.99823, kLoading = 0.5;
+constexpr double kMeniscus = 6.9, kBottom = 7.2;
+const char* const kLeftOut = "the time-invariant noise cannot be told from the species";
+
+struct Condition {
+    double rpm, temperature;
+};
+
+class EquilibriumTINoiseBoundary : public scantest::LoadingTest {
+protected:
+    // The two scans of the experiment in memory, at the two conditions, with
+    // noise of that standard deviation drawn from the seed.
+    void Install(const Condition& first, const Condition& second, float fNoise = 0.0015f, unsigned nSeed = 5)
+    {
+        const double mb = kM * (1.0 - kVbar * kDensity), r0 = (kMeniscus + kBottom) / 2.0;
+        const double b2m2 = kBottom * kBottom - kMeniscus * kMeniscus;
+        const Condition conditions[2] = {first, second};
+        const double ri[2] = {0.01, -0.02};
+        seedRandomNumbers(nSeed);
+        std::vector<scantest::MemoryScan> scans(2);
+        for (int k = 0; k < 2; ++k) {
+            const double w = 2.0 * M_PI * conditions[k].rpm / 60.0;
+            const double sigma = mb * w * w / (2.0 * 8.314472e7 * (conditions[k].temperature + 273.15));
+            // c(r0) of the loading spread as exp(sigma r^2) over the sector
+            const double amplitude = kLoading * sigma * b2m2 * std::exp(sigma * (r0 * r0 - kBottom * kBottom)) /
+                                     (1.0 - std::exp(-sigma * b2m2));
+            scans[k].time = 36000.0 * (k + 1);
+            for (int i = 0; i <= 150; ++i) {
+                const float r = static_cast<float>(kMeniscus + 0.002 * i);
+                const double c = amplitude * eqtest::exponential(r, mb, conditions[k].rpm, conditions[k].temperature, r0) +
+                                 eqtest::tiProfile(r) + ri[k] + gaussianRandom(fNoise);
+                scans[k].r.push_back(r);
+                scans[k].s.push_back(static_cast<float>(c));
+            }
+        }
+        scantest::installScans(scans);
+        for (int k = 1; k <= 2; ++k) {
+            pScanHeaders[k].rpm = static_cast<float>(conditions[k - 1].rpm);
+            pScanHeaders[k].temperature = static_cast<float>(conditions[k - 1].temperature);
+        }
+        VBAR = static_cast<float>(kVbar);
+        fBufferDensity = static_cast<float>(kDensity);
+        fVbarRho = VBAR * fBufferDensity;
+        fMeniscus = pParamValue[13] = static_cast<float>(kMeniscus);
+        fBottom = pParamValue[14] = static_cast<float>(kBottom);
+        bUseMolarMass = 1;
+        fFitLeftLim = 6.91f;
+        fFitRightLim = 7.19f;
+        fRadialResolution = 0.002f;
+        setupNoiseRadialGrid();
+    }
+    // The molar mass fitted from the start (the boxes answered).
+    double Fit(double dStart)
+    {
+        pSpeciesMw[1] = pParamValue[1] = static_cast<float>(dStart);
+        pParamFloat[1] = 1;
+        win::headless::setPolicy(win::headless::Policy::DefaultAnswers);
+        fitEquilibriumSingleSpecies(&window);
+        win::headless::setPolicy(win::headless::Policy::FailOnUnexpected);
+        return pSpeciesMw[1];
+    }
+    bool Recovers(double dStart) { return std::fabs(Fit(dStart) / kM - 1.0) <= 0.02; }
+};
+
+}  // namespace
+
+// Conditions as real files carry them (20.0 and 20.1 C, 15000 and 15100 rpm,
+// 20 and 24 C) and 4 and 20 C: with TI noise the fit returned its start
+// (30671 from 30000, 85636 from 90000, or wandered). Their exponents spread
+// by less than 10 %: they are fitted without TI noise, say so, and the mass
+// comes from the curvature (2.5-3.6 % high: the TI profile is taken for
+// species).
+TEST_F(EquilibriumTINoiseBoundary, CloseConditionsAreFittedWithoutTINoise)
+{
+    const Condition pairs[][2] = {{{15000, 20.0}, {15000, 20.1}},
+                                  {{15000, 20.0}, {15100, 20.0}},
+                                  {{15000, 20.0}, {15000, 24.0}},
+                                  {{15000, 4.0}, {15000, 20.0}}};
+    for (const auto& pair : pairs) {
+        Install(pair[0], pair[1]);
+        EXPECT_FALSE(equilibriumTINoiseDetermined());
+        for (double dStart : {0.6 * kM, 1.8 * kM}) {
+            pSpeciesMw[1] = pParamValue[1] = static_cast<float>(dStart);
+            pParamFloat[1] = 1;
+            win::headless::Script script;
+            script.expectMessageBox(kLeftOut, win::IDOK);
+            fitEquilibriumSingleSpecies(&window);
+            EXPECT_EQ(script.pending(), 0u);
+            EXPECT_FALSE(bFitTINoise);
+            EXPECT_NEAR(pSpeciesMw[1] / kM, 1.0, 0.05)
+                << pair[1].rpm << " rpm, " << pair[0].temperature << " C from " << dStart;
+        }
+    }
+    // with species described by D and s the buoyant mass s R T / D cancels
+    // the temperature: 4 and 20 C at one speed do not spread at all
+    bUseMolarMass = 0;
+    EXPECT_EQ(equilibriumExponentSpread(), 0.0);
+    bUseMolarMass = 1;
+    // the box says by how much they spread and how much is needed
+    Install({15000, 20.0}, {15100, 20.0});
+    win::headless::Script script;
+    script.expectMessageBox("the exponents of their kernels spread by 1.32 %, 10 % are needed", win::IDOK);
+    runEquilibriumSingleSpecies(&window);
+    EXPECT_EQ(script.pending(), 0u);
+}
+
+// From 10 % on (15000 and 16000 rpm spread by 12.1 %) the TI noise is fitted,
+// and the mass recovered within 2 % from either start.
+TEST_F(EquilibriumTINoiseBoundary, SpreadConditionsAreFittedWithTINoise)
+{
+    const Condition pairs[][2] = {{{15000, 20.0}, {16000, 20.0}}, {{10000, 4.0}, {15000, 20.0}}};
+    for (const auto& pair : pairs) {
+        Install(pair[0], pair[1]);
+        EXPECT_TRUE(equilibriumTINoiseDetermined());
+        for (double dStart : {0.6 * kM, 1.8 * kM}) {
+            win::headless::Script script;
+            EXPECT_TRUE(Recovers(dStart)) << pair[0].rpm << " and " << pair[1].rpm << " rpm from " << dStart << ": "
+                                          << pSpeciesMw[1];
+            EXPECT_TRUE(bFitTINoise);
+            EXPECT_TRUE(script.lines().empty());
+        }
+    }
+}
+
+// The table: for speed and temperature differences, the relative spread of
+// the exponents and the molar mass fitted from 0.6 M and 1.8 M with TI noise
+// (whatever the spread) and without it.
+TEST_F(EquilibriumTINoiseBoundary, DISABLED_Table)
+{
+    const double dSaved = dEqTINoiseMinSpread;
+    const char* szNoise = std::getenv("EQ_TABLE_NOISE");
+    const char* szSeed = std::getenv("EQ_TABLE_SEED");
+    const float fNoise = szNoise ? static_cast<float>(std::atof(szNoise)) : 0.0015f;
+    const unsigned nSeed = szSeed ? static_cast<unsigned>(std::atoi(szSeed)) : 5u;
+    auto row = [&](const char* szWhat, double dDelta, const Condition& a, const Condition& b) {
+        Install(a, b, fNoise, nSeed);
+        const double dSpread = equilibriumExponentSpread();
+        double m[4];
+        dEqTINoiseMinSpread = 0.0;  // always with TI noise
+        m[0] = Fit(0.6 * kM);
+        m[1] = Fit(1.8 * kM);
+        dEqTINoiseMinSpread = 2.0;  // never
+        m[2] = Fit(0.6 * kM);
+        m[3] = Fit(1.8 * kM);
+        std::printf("| %s %g | %.2f %% | %.0f | %.0f | %.0f | %.0f |\n", szWhat, dDelta, 100.0 * dSpread, m[0], m[1],
+                    m[2], m[3]);
+    };
+    std::printf("| difference | spread | with TI from 0.6 M | from 1.8 M | without TI from 0.6 M | from 1.8 M |\n");
+    for (double d : {0.0, 10.0, 50.0, 100.0, 200.0, 300.0, 400.0, 500.0, 600.0, 800.0, 1000.0, 1200.0, 1400.0, 1600.0, 1800.0, 2000.0, 2500.0, 3000.0})
+        row("rpm", d, {15000, 20.0}, {15000 + d, 20.0});
+    for (double d : {0.1, 1.0, 4.0, 8.0, 12.0, 16.0, 20.0}) row("C", d, {15000, 20.0 - d}, {15000, 20.0});
+    dEqTINoiseMinSpread = dSaved;
+}
+
