@@ -424,6 +424,30 @@ TEST(LammEngine, StepControlMeasuresAnEmptyNodeAgainstItsNeighbour)
         L->pConc[edge + 1] = 0.01;
         EXPECT_NEAR(L->MaxRelativeChange(), 0.01 / held, 1e-12);
     }
+
+    // The end row of the range, the base of a floating species, which runs
+    // empty within an element whatever the step (docs/lamm.md: measured, every
+    // later step was refused), counts only where it held and still holds more
+    // than 1e-4 of the top. A base that went from 0.5 of the loading to nothing
+    // in the step, or that held nothing and gains 0.01, leaves the change to
+    // the rows inside: here one node of the plateau going from 1 to 1.02, a
+    // change of 0.02.
+    auto F = makeSolver(e, -10, 6e-7, kM, kB, 1.0, 6.1f, 7.1f);
+    F->bRampRotorSpeed = 0;
+    F->nGridPoints = 12;
+    F->AllocGridArrays();
+    F->InitAcceleration();
+    F->nFirstActive = 1;
+    F->nLastActive = 12;
+    F->dTime = 100;
+    for (const double before : {0.5, 0.0}) {
+        SCOPED_TRACE(before);
+        for (int i = 1; i <= 11; i++) F->pConcOld[i] = F->pConc[i] = 1.0;
+        F->pConc[6] = 1.02;
+        F->pConcOld[12] = before;
+        F->pConc[12] = before > 0 ? 0.0 : 0.01;
+        EXPECT_NEAR(F->MaxRelativeChange(), 0.02, 1e-12);
+    }
 }
 
 // Under a speed profile the negative values the elements leave are taken out
