@@ -269,6 +269,37 @@ TEST(LammSolve, NoDiffusionClosedForm)
         }
         for (int j = 1; j <= e.nPoints; j++) ASSERT_EQ(e.out[3][j], 0.0f);
     }
+
+    // Without diffusion there is no back-diffusion to shut off, so a floating
+    // species of D = 0 is never taken as steep and the ramp stays as the
+    // settings give it, off: with scans that record a slow ramp (100 rpm/s, which
+    // a modelled ramp refuses as too slow) the run goes through and the step
+    // lies at b exp(x), x = s omega^2 t at the final speed, the plateau
+    // c0 exp(-2x) inside it.
+    {
+        const double sf = -4, w2f = omega(rpm) * omega(rpm) * sf * 1e-13, slow = rpm / 100;
+        LammExperiment f(2, 2000, 6000, rpm, kM, kB, 240);
+        for (int k = 1; k <= 2; k++) {
+            f.headers[k].accelRate = 100;
+            f.headers[k].accelTime = (float)slow;
+            f.headers[k].omega2t = omega(rpm) * omega(rpm) * (f.headers[k].time - 2 * slow / 3);
+        }
+        auto F = makeSolver(f, sf, 0, kM, kB, c0, 6.1f, 7.1f);
+        EXPECT_EQ(F->bRampRotorSpeed, 0);
+        ASSERT_EQ(F->Solve(), 0);
+        for (int k = 1; k <= 2; k++) {
+            const double x = w2f * f.headers[k].time, rb = kB * std::exp(x);
+            int inside = 0;
+            for (int j = 1; j <= f.nPoints; j++) {
+                const double r = f.radii[j];
+                if (std::fabs(r - rb) < 1e-6) continue;
+                inside += r < rb;
+                EXPECT_NEAR(f.out[k][j], r < rb ? c0 * std::exp(-2 * x) : 0.0, 1e-6) << k << " " << r;
+            }
+            EXPECT_GT(inside, 10);
+            EXPECT_LT(inside, f.nPoints - 10);
+        }
+    }
 }
 
 // With the scan's time resolution each radius is read (r - m) / v after the
