@@ -12,6 +12,8 @@
 #include "analyses/mstar/mstar_screen.h"
 #include "app/app_globals.h"
 #include "models/model_globals.h"
+#include "numerics/ccurve.h"
+#include "numerics/cvector.h"
 #include "plot/cwinplot.h"
 #include "plot/screen_button.h"
 #include "scandata/noise_grid.h"
@@ -397,6 +399,26 @@ TEST_F(MStarTest, MovedLimitsRecompute)
     ASSERT_TRUE(pMStarPlotB->pRangeSet && pMStarPlotB->pRangeSet[0]);
     EXPECT_EQ(pMStarPlotB->pRangeFirst[0], pMStarSets[1].firstIdx);
     EXPECT_EQ(pMStarPlotB->pRangeLast[0], pMStarSets[1].lastIdx - 1);
+    // plot C's straight line through ln c spans the points of ln c itself,
+    // up to the last scan radius inside the new limit: 7.16 cm, squared
+    {
+        const MStarSetData& S = pMStarSets[1];
+        const CWINPlot* C = pMStarPlotC;
+        ASSERT_NE(C, nullptr);
+        const auto curveOf = [C](const CCurve* c) {
+            int k = 0;
+            while (k < C->nCurves && C->pCurves[k] != c) ++k;
+            return k;
+        };
+        const int k = curveOf(S.pLnCLineCurve), kLnC = curveOf(S.pLnCCurve);
+        ASSERT_LT(k, C->nCurves);
+        ASSERT_LT(kLnC, C->nCurves);
+        EXPECT_EQ(C->GetCurveStyle(k), 14);
+        ASSERT_TRUE(C->pRangeSet && C->pRangeSet[k] && C->pRangeSet[kLnC]);
+        EXPECT_EQ(C->pRangeFirst[k], C->pRangeFirst[kLnC]);
+        EXPECT_EQ(C->pRangeLast[k], C->pRangeLast[kLnC]);
+        EXPECT_NEAR(S.pLnCLineCurve->pX->pData[C->pRangeLast[k]], 7.16 * 7.16, 1e-4);
+    }
     EXPECT_LE(bottomFitRange[2], 7.16f);
     EXPECT_LE(bottomFitRange[1], bottomFitRange[2]);
     // a left limit below the meniscus becomes meniscus + 0.01, and the
@@ -455,6 +477,21 @@ TEST_F(MStarTest, PlotDFollowsItsMethodAndAxis)
     Enter(script);
     ASSERT_TRUE(bMStarMode);
     EXPECT_STREQ(pMStarPlotD->szXLabel, "total signal");
+    {
+        // against the signal the x axis runs from 0 to just past the highest
+        // signal the Mwapp curve draws: that of its last radius, where the
+        // 50 kDa profile (0.1 OD at the meniscus) is highest
+        const MStarSetData& S = pMStarSets[1];
+        ASSERT_TRUE(pMStarPlotD->pRangeSet[0]);
+        const int last = pMStarPlotD->pRangeLast[0];
+        const double r = S.setRadiusX.p[last + 1];
+        const mstartest::Species s{50000.0, 0.1 / mstartest::meniscusSignal({50000.0, 1.0}, 15000, kMeniscus, kBottom)};
+        const double fTop = mstartest::equilibriumSignal({s}, 15000, kMeniscus, kBottom, r);
+        EXPECT_NEAR(pMStarPlotD->pCurves[0]->pX->pData[last], fTop, 1e-4 * fTop);
+        EXPECT_FLOAT_EQ(pMStarPlotD->fXMin, 0.0f);
+        EXPECT_GT(pMStarPlotD->fXMax, fTop);
+        EXPECT_LT(pMStarPlotD->fXMax, 1.15 * fTop);
+    }
     Click(script, 13);
     EXPECT_FALSE(bMwappVsSignal);
     EXPECT_TRUE(isOn(13));
