@@ -353,6 +353,27 @@ TEST_F(ScanLoadingTest, InitialData) {
     EXPECT_EQ(nOther, 0) << "first point's fit " << ppFit[2][1] << ", last " << ppFit[2][1000];
     EXPECT_EQ(ppFit[1][10], 0.0f);
 
+    // With times from omega squared t, the initial scan's time is its
+    // omega squared t over omega squared: 50000 rpm and the integral of 100 s
+    // there give 100 s whatever time the file records. A scan taken at rest
+    // has no such time and keeps the one it records, as the scans of a set do:
+    // an initial scan at rest at 100 s still matches the earliest scan.
+    bTimesFromW2t = 1;
+    const double dOmega = 50000.0 * 2.0 * M_PI / 60.0;
+    init.time = 999.0;
+    init.omega2t = dOmega * dOmega * 100.0;
+    scantest::writeScan(dir, "init_w2t.RA1", init);
+    ASSERT_EQ(setInitialData(&window, dir.Path("init_w2t.RA1").c_str()), 1);
+    EXPECT_NEAR(hdrInitialScan.time, 100.0, 1e-3);
+    init.rpm = 0.0f;
+    init.time = 100.0;
+    init.omega2t = 0.0;
+    scantest::writeScan(dir, "init_rest.RA1", init);
+    ASSERT_EQ(setInitialData(&window, dir.Path("init_rest.RA1").c_str()), 1);
+    EXPECT_EQ(hdrInitialScan.time, 100.0);
+    EXPECT_EQ(bUseInitialData, 1);
+    bTimesFromW2t = 0;
+
     script.expectMessageBox("LOAD ERROR", win::IDOK);
     EXPECT_EQ(setInitialData(&window, dir.Path("none.RA1").c_str()), 0);
     EXPECT_EQ(nExtrapolationPoints, 0);

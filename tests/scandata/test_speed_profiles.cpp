@@ -280,6 +280,19 @@ TEST(SpeedProfiles, MethodRowsWrittenAndReadBack) {
                   "50000\t10\thold\t20\t0\n");
     }
 
+    // A profile of a single step is the run's last step whatever its speed:
+    // its ramp row (0 to 3000 rpm at 400 rpm/s is 7.5 s, 1.5 times that
+    // under a minute; at rest there is nothing to ramp) holds the 5 scans
+    // asked for the last step, then the hold row. A run kept at rest is no
+    // exception: its one step is not dropped as a repeat of the rest before it.
+    for (float fRpm : {3000.0f, 0.0f}) {
+        float startOne[2] = {0, 0}, rpmOne[2] = {0, fRpm}, rateOne[2] = {0, 400};
+        const std::string speed = std::to_string(static_cast<int>(fRpm));
+        EXPECT_EQ(methodRowsOf(1, startOne, rpmOne, rateOne, 3, "one.EQU"),
+                  speed + "\t400\t0:00\t20\t5\n" + speed + "\t400\thold\t20\t0\n")
+            << fRpm;
+    }
+
     // A method whose second row changes the speed after scans in the
     // first: the scan cycle time is asked, and the 4 scans of 90 s move the
     // second step from 30 min to 36 min.

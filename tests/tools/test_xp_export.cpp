@@ -656,7 +656,8 @@ TEST_F(XpExportTest, APeakWithTwoMaximaIsOneSpecies)
     EXPECT_NEAR(s[2], 7.1, 0.05);
 }
 
-// A c(s) of a single peak goes to DRELLIX as a single species at that s.
+// A c(s) of a single peak goes to DRELLIX as a single species at that s; a
+// second peak at the low end of the grid adds a second species.
 TEST_F(XpExportTest, ASinglePeakIsOneSpecies)
 {
     const std::string folder = Folder("single");
@@ -672,6 +673,26 @@ TEST_F(XpExportTest, ASinglePeakIsOneSpecies)
     EXPECT_EQ(p[27], "1 (exist #1)");
     EXPECT_NEAR(numberOf(p[37]), 5.0, 1e-3);
     EXPECT_EQ(p[28], "0.000000 (exist #2)");
+
+    // A small species close to s-min, its maximum at the grid's third point
+    // (0.5 S, two points below it and the curve falling above it), is a
+    // species of its own, second after the higher one at 5 S, at about 0.5 S:
+    // the grid cuts its Gaussian's tail below 0 S, which lifts the
+    // weight-average a little (by 0.007 S for the continuous Gaussian).
+    ASSERT_FLOAT_EQ(pDistAxisS[3], 0.5f);
+    for (int i = 1; i <= nResolution; ++i) {
+        const double s = pDistAxisS[i];
+        pDistValues[i] = static_cast<float>(std::exp(-(s - 5.0) * (s - 5.0) / 0.1) +
+                                            0.5 * std::exp(-(s - 0.5) * (s - 0.5) / 0.1));
+    }
+    ExportPeaksAsSpecies(script, folder + "/two.xp");
+    const std::vector<std::string> two = Lines(folder + "/two_from_morvex_c(s).drellix_PAR");
+    ASSERT_EQ(two.size(), 82u);
+    EXPECT_EQ(two[27], "1 (exist #1)");
+    EXPECT_EQ(two[28], "1 (exist #2)");
+    EXPECT_EQ(two[29], "0.000000 (exist #3)");
+    EXPECT_NEAR(numberOf(two[37]), 5.0, 1e-3);
+    EXPECT_NEAR(numberOf(two[38]), 0.5, 0.02);
 }
 
 // The c(s) variants that relate s and M their own way hand their peaks over
