@@ -246,6 +246,31 @@ TEST_F(ContourTest, TheWalkAlongTheCriticalContourEnclosesTheBestFit)
         std::printf("from the corner: %zu contour points, s %.5f-%.5f, D %.3f-%.3f\n", fromCorner.size(), sLeft,
                     sRight, dMin, dMax);
 
+    // a start one row below the grid: the walk's first column starts at the
+    // corner, which is no return to it yet, so the walk goes the whole way
+    // round as from the corner, enclosing the best fit and spanning the
+    // interval of s
+    errorContourSM(window.get(), file("below.dat").c_str(), 4.2890625f, 4.3125f, 0.00390625f, 5.875f, 6.375f,
+                   0.125f, fLevel95, 4.2890625f, 5.75f);
+    const std::vector<std::vector<float>> fromBelow = readRows(file("below.dat"));
+    ASSERT_GE(fromBelow.size(), 5u);
+    EXPECT_EQ(fromBelow.front(), fromBelow.back());
+    sLeft = dMin = 1e9f;
+    sRight = dMax = -1e9f;
+    for (const std::vector<float>& p : fromBelow) {
+        ASSERT_EQ(p.size(), 2u);
+        sLeft = std::fmin(sLeft, p[0]);
+        sRight = std::fmax(sRight, p[0]);
+        dMin = std::fmin(dMin, p[1]);
+        dMax = std::fmax(dMax, p[1]);
+    }
+    EXPECT_LT(dMin, fD);
+    EXPECT_GT(dMax, fD);
+    EXPECT_GT(sLeft, fLower - 5e-4f);
+    EXPECT_LT(sLeft, fLower + 0.0039f);
+    EXPECT_LT(sRight, fUpper + 5e-4f);
+    EXPECT_GT(sRight, fUpper - 0.0039f);
+
     // a level above every refitted rmsd: no crossing, an empty file. The
     // rmsd keeps its side everywhere, so the walk goes along each of the
     // three columns whole and refits all six points of the 3 x 2 grid once

@@ -368,6 +368,19 @@ TEST_F(ParameterTextTest, VbarLineAndBufferValues)
     EXPECT_EQ(line(13), szHead + "refD=2.50, refs=0.3000(fl), refMb=900.00");
     bUseMolarMass = 0;
     EXPECT_EQ(line(13), szHead + "refD=2.50, refs=0.3000(fl), refMb=900.00");
+
+    // in the discrete model the buffer signal takes the fourth species row
+    // (docs/models.md), which is then no species: the loadings name the
+    // other three, and all four once the buffer mismatch is off again
+    bModelDiscreteSpecies = 1;
+    const float conc[5] = {0.0f, 0.8f, 0.25f, 0.125f, 0.05f};
+    for (int k = 1; k <= 4; k++) {
+        pSpeciesIncluded[k] = 1;
+        pSpeciesConc[k] = conc[k];
+    }
+    EXPECT_EQ(line(5), "c = 0.800 | 0.250 | 0.125 | (first is total, next are fractions)");
+    bBufferMismatch = 0;
+    EXPECT_EQ(line(5), "c = 0.800 | 0.250 | 0.125 | 0.050 | (first is total, next are fractions)");
 }
 
 TEST_F(ParameterTextTest, NothingBeforeTheFirstPaintAndTheRmsdOfTheFittedScans)

@@ -432,16 +432,19 @@ TEST_F(SerialFitTest, ByListLeavesTheSaturatedSetOutAndSummarisesTheOthers)
     fFloKBleach = 0.0f;
     fFloAlim = 0.8f;
     headless::Script script;
-    script.expectMessageBox("fit each set? \n(otherwise only run will be executed in each set)", IDNO)
-        .expectMessageBox("restore previous params if available?", IDNO)
-        .expectMessageBox("overwrite FitRightLim?", IDNO)
-        .expectMessageBox("PLOKA dfr and c(s)?", IDNO)
-        .expectMessageBox("with automatic integration?", IDYES)
-        .expectInput("s min for integration", "1")
-        .expectInput("s max for integration", "8")
-        .expectMessageBox("another integration range?", IDNO)
-        .expectMessageBox("with Monte-Carlo error analysis?", IDNO);
-    Run(script, 904);
+    auto byList = [&] {
+        script.expectMessageBox("fit each set? \n(otherwise only run will be executed in each set)", IDNO)
+            .expectMessageBox("restore previous params if available?", IDNO)
+            .expectMessageBox("overwrite FitRightLim?", IDNO)
+            .expectMessageBox("PLOKA dfr and c(s)?", IDNO)
+            .expectMessageBox("with automatic integration?", IDYES)
+            .expectInput("s min for integration", "1")
+            .expectInput("s max for integration", "8")
+            .expectMessageBox("another integration range?", IDNO)
+            .expectMessageBox("with Monte-Carlo error analysis?", IDNO);
+        Run(script, 904);
+    };
+    byList();
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_EQ(bSerialFitRunning, 0);
     EXPECT_EQ(bSerialFitKeepData, 0);
@@ -462,6 +465,21 @@ TEST_F(SerialFitTest, ByListLeavesTheSaturatedSetOutAndSummarisesTheOthers)
               "1.000 8.000  0.799941 0.799998 5.000 77076 0.000186 0.02\n");
     EXPECT_FALSE(fileThere(folder + "/distribution.RA2"));
     EXPECT_TRUE(fileThere(folder + "/distribution.RA3"));
+
+    // a drift of 0.0125 per hour is summarised in % per hour, as it is
+    // entered (docs/tools.md): 1.250 %/h
+    AnalyseFirstSet(SetPaths(folder, "RA1"), false);
+    bFloMagnificationDrift = bFloDrift = 1;
+    bFloBleaching = 0;
+    fFloDrift = 0.0125f;
+    byList();
+    EXPECT_EQ(script.pending(), 0u);
+    const std::string drifting = scantest::readText(folder + "/summary.txt");
+    const std::string tail = " - drift = 1.250 %/h (floating)\n";
+    const size_t first = drifting.find(tail);
+    ASSERT_NE(first, std::string::npos) << drifting;
+    EXPECT_EQ(drifting.compare(first + tail.size(), 9, "list.RA2\n"), 0) << drifting;  // the end of set 1
+    EXPECT_EQ(drifting.size() - tail.size(), drifting.rfind(tail)) << drifting;       // and of set 3
 }
 
 // Any loaded data, a single scan too, hears why another model cannot be

@@ -154,14 +154,18 @@ TEST_F(SyntheticDataTest, ScansTimesNoiseAndFiles)
         std::snprintf(sz, sizeof sz, "%05d.ra0", k);
         EXPECT_TRUE(fs::exists(Folder("plain") + "/" + sz)) << sz;
     }
+    // a generated scan holds radius and signal only: the zeros written in
+    // the third place are no data, and a reload keeps no third column
     ScanHeader h{};
     int n = 0;
-    float *r = nullptr, *y = nullptr;
-    ASSERT_EQ(readScanFile((Folder("plain") + "/00003.ra0").c_str(), &h, &n, &r, &y, nullptr, nullptr, 0.0f), 1);
+    float *r = nullptr, *y = nullptr, *third = nullptr;
+    ASSERT_EQ(readScanFile((Folder("plain") + "/00003.ra0").c_str(), &h, &n, &r, &y, &third, nullptr, 0.0f), 1);
     EXPECT_EQ(n, 1001);
     EXPECT_EQ(h.dataType, 'R');
     EXPECT_DOUBLE_EQ(h.time, 900.0);
     EXPECT_NEAR(y[500], ppSignal[3][500], 1e-5f);
+    EXPECT_EQ(third, nullptr);
+    if (third) free_vector(third, 1, n);
     free_vector(r, 1, n);
     free_vector(y, 1, n);
 
@@ -202,6 +206,16 @@ TEST_F(SyntheticDataTest, ScansTimesNoiseAndFiles)
     EXPECT_DOUBLE_EQ(pScanHeaders[1].accelRate, 200.0);
     EXPECT_DOUBLE_EQ(pScanHeaders[1].accelTime, 250.0);
     EXPECT_EQ(bRampRotorSpeed, bRampBefore);  // put back after the evaluation
+
+    // a first time of 1000 s: the scans at 1000, 1300 and 1600 s, omega^2 t
+    // at 50000 rpm in proportion
+    window->GenerateSyntheticData(0, 0.002f, 50000.0f, -1.0f, 0.0f, 300.0f, 1000.0f, 3, Path("first").c_str());
+    ASSERT_EQ(nScans, 3);
+    for (int k = 1; k <= 3; k++) {
+        const double t = 1000.0 + 300.0 * (k - 1);
+        EXPECT_DOUBLE_EQ(pScanHeaders[k].time, t) << k;
+        EXPECT_NEAR(pScanHeaders[k].omega2t, dOmega50k * dOmega50k * t, 1e-6 * dOmega50k * dOmega50k * t) << k;
+    }
 
     // noise sigma: the rmsd of data against the model is sigma within 5 %
     seedRandomNumbers(17u);
@@ -365,6 +379,28 @@ TEST_F(SyntheticDataTest, SelfAssociationConstantsAreStoredAsLogarithms)
     EXPECT_NEAR(pParamValue[3], std::log10(4e15 / (E * E * E)), 1e-4);
     EXPECT_NEAR(pParamValue[7], std::log10(8e30 / std::pow(E, 7)), 1e-4);
     EXPECT_NEAR(pParamValue[11], E * 2e-6, 1e-6);
+
+    // 1-2-4: log10(Ka12 / E) and log10(4 Ka14 / E^3), E = 1.2e5
+    Run(script, 228);
+    ASSERT_EQ(bModelSelfAssoc124, 1);
+    script.expectMessageBox("Fit with M and s instead D and s?", IDYES)
+        .expectInput("density of points dr (cm)", "0.001")
+        .expectInput("rotor speed (rpm)", "50000")
+        .expectMessageBox("simulate with rotor acceleration phase?", IDNO)
+        .expectInput("time interval of scans (sec)", "300")
+        .expectInput("number of simulated scans", "50")
+        .expectInput("std of noise (OD)", "0.01")
+        .expectInput("extinction coefficient [M^-1cm^-1]", "100000")
+        .expectInput("total molar concentration [uM]", "1")
+        .expectInput("Ka12 [1/M]", "1e6")
+        .expectInput("Ka14 [1/M]", "1e18")
+        .expectDialog("", headless::DialogAnswer().cancel())
+        .expectFileCancel("save generated data as");
+    Run(script, 214);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_NEAR(pParamValue[3], std::log10(1e6 / 1.2e5), 1e-4);  // 0.9208
+    EXPECT_NEAR(pParamValue[7], std::log10(4e18 / (1.2e5 * 1.2e5 * 1.2e5)), 1e-4);
+    EXPECT_NEAR(pParamValue[11], 0.12, 1e-6);
 }
 
 // A series of 2 spacings, 2 speeds, 1 noise level, 1 meniscus and 3 trace
