@@ -337,14 +337,15 @@ TEST_F(ModelWindowTest, ContinuousModelsUseTheirOwnGridSize)
 }
 
 // The non-ideal species is row 1's species: its s and D come from that row
-// (slots 5 and 1); the other rows keep what they hold.
+// (slots 5 and 1); the other rows keep what they hold. The same for the first
+// of the non-ideal multiple species (893), whose s0 is slot 5 too.
 TEST_F(ModelWindowTest, TheNonidealSpeciesTakesRowOneAndLeavesTheOthers)
 {
     for (int k = 1; k <= 4; ++k) {
         pParamValue[k] = pSpeciesMw[k] = 1.0f + k;
         pParamValue[4 + k] = pSpeciesS[k] = 3.0f + k;
     }
-    for (unsigned nCommand : {227u, 1099u}) {
+    for (unsigned nCommand : {227u, 1099u, 893u}) {
         command(198);
         command(nCommand);
         EXPECT_EQ(fSAMonomerS, 4.0f) << nCommand;
