@@ -1,7 +1,8 @@
-// The annealing of a continuous distribution fit: which models save their
-// progress beside the data while it runs.
+// The annealing and the Marquardt-Levenberg fit of a continuous distribution:
+// which models save their progress beside the data, and when.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -52,4 +53,29 @@ TEST_F(ContiAnnealing, PlainCsSavesItsProgress)
     ASSERT_TRUE(bModelCS && !bModelCSOneDiscreteM);
     annealBriefly();
     EXPECT_GE(savesLogged(), 2);
+}
+
+// A Marquardt-Levenberg fit that a key ends writes its parameters beside the
+// data only with saving on: not at all without it, and with it once at least,
+// at the end.
+TEST_F(ContiAnnealing, AStoppedMarquardtFitSavesOnlyWhenSavingIsOn)
+{
+    exampleCS(true);
+    ASSERT_TRUE(bModelCS && !bModelCSOneDiscreteM);
+    bSimplex = bSimulatedAnnealing = 0;
+    bMarquardLevenbergMin = 1;
+    bDiagnostics = 1;
+    for (const unsigned char bSave : {0, 1}) {
+        const int nBefore = std::max(savesLogged(), 0);
+        bSaveBestParams = bSave;
+        win::headless::Script script;
+        script.pressKey(win::VK_SPACE);
+        command(215);
+        EXPECT_TRUE(bFitStoppedByUser) << int(bSave);
+        EXPECT_FALSE(bStopFit || bFitRunning) << int(bSave);
+        if (bSave)
+            EXPECT_GE(savesLogged() - nBefore, 1);
+        else
+            EXPECT_EQ(savesLogged() - nBefore, 0);
+    }
 }

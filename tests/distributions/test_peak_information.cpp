@@ -143,6 +143,21 @@ TEST_F(ExampleRunTest, PeakInfoOfTheExample)
     window->ReportIntegral(1);
     EXPECT_EQ(boxText(script, "PEAK INFO").find("transport method"), std::string::npos);
     EXPECT_TRUE(redNear(window.get(), nX, nY));
+
+    // the estimate needs a peak of more than 0.001 signal: the distribution
+    // scaled so that the labelled peak holds 0.00105 has it, 0.00095 not
+    bErrorPropagationToSw = 1;
+    for (const float fSignal : {0.00105f, 0.00095f}) {
+        const float fScale = fSignal / fPeakC[1];
+        for (int i = 1; i <= nResolution; i++) pDistValues[i] *= fScale;
+        Run(script, 608);
+        ASSERT_NE(pPeakInfoLabel[1], nullptr);
+        script.expectMessageBox("PEAK INFO", IDOK);
+        window->ReportIntegral(1);
+        const std::string box = boxText(script, "PEAK INFO");
+        EXPECT_NEAR(numberAfter(box, "(c = "), fSignal, 0.00006) << box;
+        EXPECT_EQ(box.find("estimated error in sw") != std::string::npos, fSignal > 0.001f) << fSignal;
+    }
 }
 
 TEST_F(ExampleRunTest, TransportErrorNeedsFourUsableScanPairs)

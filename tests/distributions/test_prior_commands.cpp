@@ -348,6 +348,25 @@ TEST_F(ExampleRunTest, TheDiscreteSpeciesPriorTakesEachPeakOnce)
         EXPECT_NEAR(rows[static_cast<size_t>(k)].first, 1.5 + k, 1e-3) << k;
         EXPECT_NEAR(rows[static_cast<size_t>(k)].second, (1.0 - 0.05 * k) * 0.1 * std::sqrt(2 * M_PI), 1e-3) << k;
     }
+
+    // a sharp species at the top end of the grid is taken too: a Gaussian of
+    // 0.1 S at 10.84 S on 1 to 11 S, highest at 10.8 S (point n - 2), its
+    // extent from 10.5 S (-3.4 sigma, the first point below 1 %) to the end
+    // at 11 S (+1.6 sigma). The Gaussian cut there has the mean
+    // 10.84 + 0.1 (phi(-3.4) - phi(1.6)) / (Phi(1.6) - Phi(-3.4)) = 10.828 S,
+    // between points n - 2 and n - 1, and the area 0.1 sqrt(2 pi) 0.94486 =
+    // 0.2368 (the grid's trapezoids lose 1.6 % of it at the cut)
+    SetDistribution(101, 1.0f, 0.1f, +[](float s) {
+        const float d = (s - 10.84f) / 0.1f;
+        return std::exp(-0.5f * d * d);
+    });
+    window->PriorKnowledgeDiscreteSpecies(true);
+    EXPECT_EQ(dPriorPeakWidth[1], 0.0);
+    EXPECT_NEAR(dPriorPeakLocation[1], 10.828, 0.005);
+    EXPECT_GE(dPriorPeakLocation[1], pDistAxisS[nResolution - 2]);
+    EXPECT_LT(dPriorPeakLocation[1], pDistAxisS[nResolution - 1]);
+    EXPECT_NEAR(dPriorPeakAmplitude[1], 0.2368, 0.02 * 0.2368);
+    for (int k = 2; k <= nPriorPeakRows; k++) EXPECT_EQ(dPriorPeakWidth[k], -1.0) << k;
 }
 
 TEST_F(ExampleRunTest, DialogTakesThePeaksOfTheDistributionIntoItsTable)
