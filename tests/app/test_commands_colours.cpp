@@ -188,9 +188,17 @@ TEST(ScanColours, RainbowPaletteAndTimeOrder)
     EXPECT_EQ(colorFromFraction(0, 10), RGB(0, 0, 255));
     EXPECT_EQ(colorFromFraction(2, 10), RGB(0, 255, 255));
     EXPECT_EQ(colorFromFraction(4, 10), RGB(0, 255, 0));
+    EXPECT_EQ(colorFromFraction(13, 20), RGB(255, 255, 0));  // yellow at 0.65
     EXPECT_EQ(colorFromFraction(9, 10), RGB(255, 0, 0));
     EXPECT_EQ(colorFromFraction(10, 10), RGB(128, 0, 0));
     EXPECT_EQ(colorFromFraction(1, 4), RGB(0, 255, 191));   // a quarter of the way from cyan to green
+    // from green (0.4) to yellow (0.65) only the red rises, linearly; green stays full
+    for (int k = 1; k < 10; ++k) {
+        const COLORREF c = colorFromFraction(0.4f + 0.025f * k, 1);
+        EXPECT_NEAR(GetRValue(c), 25.5 * k, 1.0) << k;
+        EXPECT_EQ(int(GetGValue(c)), 255) << k;
+        EXPECT_EQ(int(GetBValue(c)), 0) << k;
+    }
     EXPECT_EQ(colorFromFraction(20, 10), RGB(128, 0, 0));   // held to the scale
     EXPECT_EQ(colorFromFraction(10.5f, 10), RGB(128, 0, 0)); // also just above its end
     EXPECT_EQ(colorFromFraction(11, 10), RGB(128, 0, 0));
