@@ -208,6 +208,11 @@ struct Process {
 };
 
 std::mutex gProcessLock;
+
+// Programs started and not yet ended, for waitForStartedPrograms.
+std::mutex gRunningLock;
+std::condition_variable gRunningChanged;
+int gRunning = 0;
 std::map<HANDLE, std::shared_ptr<Process>>& processes()
 {
     static std::map<HANDLE, std::shared_ptr<Process>> p;
@@ -237,14 +242,24 @@ std::shared_ptr<Process> spawn(const std::vector<std::string>& argv, const std::
     if (rc != 0) return nullptr;
     auto p = std::make_shared<Process>();
     p->pid = pid;
+    {
+        std::lock_guard<std::mutex> g(gRunningLock);
+        ++gRunning;
+    }
     std::thread([p] {
         int status = 0;
         while (waitpid(p->pid, &status, 0) < 0 && errno == EINTR) {
         }
-        std::lock_guard<std::mutex> g(p->m);
-        p->done = true;
-        p->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        p->cv.notify_all();
+        {
+            std::lock_guard<std::mutex> g(p->m);
+            p->done = true;
+            p->exitCode =
+                WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            p->cv.notify_all();
+        }
+        std::lock_guard<std::mutex> g(gRunningLock);
+        --gRunning;
+        gRunningChanged.notify_all();
     }).detach();
     return p;
 }
@@ -614,6 +629,12 @@ std::string programFolder()
 std::string configuredProgramPath(const char* program)
 {
     return program && *program ? detail::configuredProgram(baseName(program)) : std::string();
+}
+
+bool waitForStartedPrograms(DWORD ms)
+{
+    std::unique_lock<std::mutex> g(gRunningLock);
+    return gRunningChanged.wait_for(g, std::chrono::milliseconds(ms), [] { return gRunning == 0; });
 }
 
 std::string helpPageUrl(const char* anchor)

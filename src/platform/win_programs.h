@@ -129,5 +129,9 @@ std::string helpPageUrl(const char* anchor);
 // last part of the path given, any case): what a start of that program runs
 // instead of the file itself. "" when none is configured.
 std::string configuredProgramPath(const char* program);
+// Waits up to ms milliseconds for every program started so far to end; true
+// when none runs any more. For tests, before they take away the folder the
+// programs they started read their files from.
+bool waitForStartedPrograms(DWORD ms);
 
 }  // namespace win

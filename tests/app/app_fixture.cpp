@@ -7,6 +7,7 @@
 
 #include "app/data_file_paths.h"
 #include "app/preferences.h"
+#include "platform/win_programs.h"
 
 void AppFolderTest::SetUp()
 {
@@ -35,6 +36,9 @@ void AppFolderTest::TearDown()
     else
         unsetenv("XDG_CONFIG_HOME");
     setUpDataFilePaths();
+    // the outside programs a test started read their files from the scratch
+    // folder: it goes once they have ended
+    win::waitForStartedPrograms(10000);
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
 }

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "platform/services.h"
 
@@ -103,15 +102,15 @@ TEST(Programs, AConfiguredProgramGetsTheExactCommandLineAndIsWaitedFor)
               "Start CreateProcess " + headless::quote(line) + " -> program " + headless::quote(fake) +
                   " \"--cofs\" " + headless::quote(mapped) + " \"4113\"");
 
-    // WinExec does not wait. The test does: the program must have read its
-    // script before the folder goes.
+    // WinExec does not wait. The test does, as every test that starts a
+    // program must before its folder goes: until the program has ended
     start = std::chrono::steady_clock::now();
     EXPECT_GT(WinExec("PLOKA.exe --dls x", SW_SHOWNORMAL), 31u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
-    while (readFile(dir.path + "/args.txt") != "--dls\nx\n" &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(waitForStartedPrograms(20000));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_EQ(readFile(dir.path + "/args.txt"), "--dls\nx\n");
+    EXPECT_TRUE(waitForStartedPrograms(0));  // none left
 }
 
 TEST(Programs, AMissingProgramTakesTheCallersFailurePath)

@@ -370,7 +370,7 @@ TEST_F(ScanLoadingTest, InitialData) {
     init.omega2t = 0.0;
     scantest::writeScan(dir, "init_rest.RA1", init);
     ASSERT_EQ(setInitialData(&window, dir.Path("init_rest.RA1").c_str()), 1);
-    EXPECT_EQ(hdrInitialScan.time, 100.0);
+    EXPECT_EQ(+hdrInitialScan.time, 100.0);  // by value: the header is packed
     EXPECT_EQ(bUseInitialData, 1);
     bTimesFromW2t = 0;
 
