@@ -208,11 +208,6 @@ struct Process {
 };
 
 std::mutex gProcessLock;
-
-// Programs started and not yet ended, for waitForStartedPrograms.
-std::mutex gRunningLock;
-std::condition_variable gRunningChanged;
-int gRunning = 0;
 std::map<HANDLE, std::shared_ptr<Process>>& processes()
 {
     static std::map<HANDLE, std::shared_ptr<Process>> p;
@@ -225,6 +220,11 @@ std::shared_ptr<Process> processOf(HANDLE h)
     auto it = processes().find(h);
     return it == processes().end() ? nullptr : it->second;
 }
+
+// Programs started and not yet ended, for waitForStartedPrograms.
+std::mutex gRunningLock;
+std::condition_variable gRunningChanged;
+int gRunning = 0;
 
 // Starts argv in dir; a thread of its own waits for the end, so no process
 // is left behind unwaited.
