@@ -448,7 +448,9 @@ TEST_F(ModelWindowTest, ModelChoicesWriteTheirOwnSlots)
     for (int k = 1; k <= 4; ++k) {
         EXPECT_EQ(saved[1 + 9 * (k - 1)], k == 1 ? "1.000000" : "0.000000") << k;  // included
         EXPECT_EQ(saved[3 + 9 * (k - 1)], k == 1 ? "1.000000" : "0.000000") << k;  // loading floated
-        if (k > 1) EXPECT_EQ(saved[4 + 9 * (k - 1)], "0.000000") << k;            // M or D
+        if (k > 1) {
+            EXPECT_EQ(saved[4 + 9 * (k - 1)], "0.000000") << k;  // M or D
+        }
     }
     EXPECT_EQ(saved[38], "1.000000");  // the baseline floated
     headless::setPolicy(headless::Policy::FailOnUnexpected);

@@ -383,8 +383,9 @@ TEST_F(EquilibriumExactFit, AMassBeyondTheFloatRangeFailsTheEvaluation)
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_EQ(fRmsd, 1e10f);
     ASSERT_FALSE(bModelComputed);
-    if (pNESolution)
+    if (pNESolution) {
         for (int s = 1; s <= nScans; ++s) EXPECT_EQ(pNESolution[s], 0.0) << s;
+    }
 
     // An evaluation of the fit returns the 1e10 of an evaluation that computed
     // no model (docs/fitting.md), quietly; a mass in range fits the data again.
