@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <unordered_set>
 
 #include "resources/commands.h"
 #include "scandata/scan_paths.h"
@@ -207,30 +208,55 @@ std::vector<Element> elementsOf(const std::string& text)
     return out;
 }
 
-// The elements that hold a value but are no key, each with the nearest key
-// where one is close. An element that holds other elements (the file's root)
-// is no setting.
+// The elements that hold a value but are no key, said in one warning: one
+// unknown key with the nearest key where one is close ("unknown key
+// FitMenicus; did you mean FitMeniscus?"), several by their count and the
+// first ten names, each with its nearest key. An element that holds other
+// elements (the file's root) is no setting. Empty when there is none.
 std::vector<std::string> unknownKeyWarnings(const std::vector<Element>& elements)
 {
+    constexpr size_t nNamed = 10;
     const std::vector<std::string>& keys = parameterFileKeys();
-    std::vector<std::string> warnings;
+    std::vector<std::string> names;  // in the order of the file, each once
+    std::unordered_set<std::string> seen;
     for (const Element& el : elements) {
         const std::string& name = el.szName;
         if (el.bHoldsElements || std::find(keys.begin(), keys.end(), name) != keys.end()) continue;
-        std::string w = "unknown key " + name;
+        if (seen.insert(name).second) names.push_back(name);
+    }
+    if (names.empty()) return {};
+    // the name (a hostile one cut short at a whole character) and the
+    // nearest key within a quarter of its length and two letters
+    auto said = [&keys](const std::string& name) {
+        size_t nCut = name.size() > 100 ? 100 : name.size();
+        while (nCut < name.size() && nCut > 0 && (static_cast<unsigned char>(name[nCut]) & 0xC0) == 0x80) --nCut;
+        const std::string s = nCut < name.size() ? name.substr(0, nCut) + "..." : name;
         size_t nBest = name.size() / 4 + 2;
         const std::string* pBest = nullptr;
         for (const std::string& k : keys) {
+            // the distance is at least the difference of the lengths
+            const size_t nLengths = name.size() > k.size() ? name.size() - k.size() : k.size() - name.size();
+            if (nLengths > nBest) continue;
             const size_t d = editDistance(name, k);
             if (d <= nBest && (!pBest || d < nBest)) {
                 nBest = d;
                 pBest = &k;
             }
         }
-        if (pBest) w += "; did you mean " + *pBest + "?";
-        if (std::find(warnings.begin(), warnings.end(), w) == warnings.end()) warnings.push_back(w);
+        return std::make_pair(s, pBest ? *pBest : std::string());
+    };
+    if (names.size() == 1) {
+        const auto [s, near] = said(names[0]);
+        return {"unknown key " + s + (near.empty() ? "" : "; did you mean " + near + "?")};
     }
-    return warnings;
+    std::string w = std::to_string(names.size()) + " unknown keys: ";
+    for (size_t i = 0; i < names.size() && i < nNamed; ++i) {
+        const auto [s, near] = said(names[i]);
+        if (i > 0) w += ", ";
+        w += s + (near.empty() ? "" : " (did you mean " + near + "?)");
+    }
+    if (names.size() > nNamed) w += " and " + std::to_string(names.size() - nNamed) + " more";
+    return {w};
 }
 
 // --- the keys: one table, read by readParameterFile and listed by

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/app_globals.h"
 #include "numerics/nrutil.h"
@@ -28,30 +30,114 @@ bool isDataLetter(char c) {
     return c == 'R' || c == 'W' || c == 'I' || c == 'P' || c == 'F' || c == 'V';
 }
 
+// The decimal number a token begins with ("+" allowed; a number too small
+// for a double reads as 0): false when it begins with none, or with one that
+// is not finite ("nan", "inf", beyond the double range); *pbText tells the
+// first from the second.
+bool finiteDecimal(std::string_view tok, double* pv, bool* pbText) {
+    const char* b = tok.data();
+    const char* e = b + tok.size();
+    if (b < e && *b == '+') ++b;
+    *pv = 0.0;
+    *pbText = false;
+    const auto r = std::from_chars(b, e, *pv, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // an underflow (a negative exponent) is a number near 0
+        const char* x = b;
+        while (x < e && *x != 'e' && *x != 'E') ++x;
+        *pv = 0.0;
+        return x + 1 < e && x[1] == '-';
+    }
+    if (r.ec != std::errc()) {
+        *pbText = true;
+        return false;
+    }
+    return std::isfinite(*pv);
+}
+
 // Decimal conversion of one token; text that is not a number, and numbers
 // out of range, read as 0. *pbFinite (when given) tells whether the token is
 // text or a number that single precision holds: false for "nan", "inf" and
 // numbers beyond the float range (numbers too small for it read as 0).
 double decimalValue(const char* b, const char* e, bool* pbFinite = nullptr) {
     if (pbFinite) *pbFinite = true;
-    const char* tok = b;
-    if (b < e && *b == '+') ++b;
     double v = 0.0;
-    auto r = std::from_chars(b, e, v, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
-        // an underflow (a negative exponent) is a number near 0
-        const char* x = tok;
-        while (x < e && *x != 'e' && *x != 'E') ++x;
-        const bool bUnderflow = x + 1 < e && x[1] == '-';
-        if (pbFinite && !bUnderflow) *pbFinite = false;
-        return 0.0;
+    bool bText = false;
+    if (finiteDecimal(std::string_view(b, static_cast<size_t>(e - b)), &v, &bText) &&
+        std::fabs(v) <= std::numeric_limits<float>::max())
+        return v;
+    if (pbFinite && !bText) *pbFinite = false;
+    return 0.0;
+}
+
+// A header field's text for a message: a long one cut at a whole
+// character, control bytes as '?'.
+std::string fieldText(std::string_view field) {
+    std::string text(field);
+    if (text.size() > 24) {
+        size_t n = 24;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+        text = text.substr(0, n) + "...";
     }
-    if (r.ec != std::errc()) return 0.0;
-    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) {
-        if (pbFinite) *pbFinite = false;
-        return 0.0;
-    }
-    return v;
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text;
+}
+
+// The numeric fields of line 2 and what each may hold: what instruments and
+// this program write (negative times and omega squared t come from time
+// offsets, 0 rpm from a scan at rest, wavelength and count 0 from simulated
+// scans), and what the analyses and the writer can take.
+struct HeaderFieldRule {
+    int nField;  // its place after the data letter, from 0
+    const char* szName;
+    bool (*bSound)(double v);
+    const char* szRange;
+};
+
+bool nonNegativeInt32(double v) { return v >= 0 && v <= 2147483647.0; }
+
+constexpr HeaderFieldRule kOrdinaryFields[] = {
+    {0, "a cell number", nonNegativeInt32, "a number from 0 to 2147483647"},
+    // above absolute zero; 1000 takes in a temperature given in kelvin
+    {1, "a temperature", [](double v) { return v > -273.15 && v <= 1000; },
+     "a number above -273.15 and at most 1000 degrees Celsius"},
+    // no rotor turns backwards or below 1 rpm (the writer keeps whole rpm);
+    // speeds are compared to 10 rpm in single precision, exact to 2^24
+    {2, "a rotor speed", [](double v) { return !std::signbit(v) && (v == 0 || (v >= 1 && v <= 1e7)); },
+     "0 (at rest) or a number from 1 to 10000000 rpm, without a minus sign"},
+    // the writer keeps whole seconds in 64 bits
+    {3, "an elapsed time", [](double v) { return std::fabs(v) <= 1e18; }, "a number from -1e18 to 1e18 s"},
+    // the writer keeps it in single precision
+    {4, "an omega squared t", [](double v) { return std::fabs(v) <= std::numeric_limits<float>::max(); },
+     "a number from -3.4e38 to 3.4e38 rad^2/s"},
+    {5, "a wavelength", [](double v) { return v >= 0 && v <= 1e6; }, "a number from 0 to 1000000 nm"},
+    {6, "a count", nonNegativeInt32, "a number from 0 to 2147483647"},
+};
+// Linear-geometry data: an ignored field, time, wavelength, count, an ignored field.
+constexpr HeaderFieldRule kElectrophoresisFields[] = {
+    {1, kOrdinaryFields[3].szName, kOrdinaryFields[3].bSound, kOrdinaryFields[3].szRange},
+    {2, kOrdinaryFields[5].szName, kOrdinaryFields[5].bSound, kOrdinaryFields[5].szRange},
+    {3, kOrdinaryFields[6].szName, kOrdinaryFields[6].bSound, kOrdinaryFields[6].szRange},
+};
+
+// Why line 2 cannot be taken: its first field that is there and holds no
+// number of the field's range, named with its text; empty when every field
+// can. A field that is missing reads as 0, as it always has.
+std::string headerFieldsProblem(const std::vector<std::string_view>& fields, bool bElectrophoresis) {
+    auto check = [&fields](const auto& rules) {
+        for (const HeaderFieldRule& rule : rules) {
+            if (rule.nField >= static_cast<int>(fields.size())) break;
+            const std::string_view field = fields[static_cast<size_t>(rule.nField)];
+            double v = 0.0;
+            bool bText = false;
+            if (finiteDecimal(field, &v, &bText) && rule.bSound(v)) continue;
+            return std::string("has ") + rule.szName + " of \"" + fieldText(field) + "\" in line 2: it must be " +
+                   rule.szRange;
+        }
+        return std::string();
+    };
+    return bElectrophoresis ? check(kElectrophoresisFields) : check(kOrdinaryFields);
 }
 
 float toFloat(double v) {
@@ -208,8 +294,17 @@ int readScanFile(const char* szPath, ScanHeader* pHeader, int* pnPoints, float**
     if (!pHeaderEnd) return problem("holds no data lines after its header");
     const char* pField = p + 1;
     double f[8] = {};
-    for (double& v : f)
+    std::vector<std::string_view> fields;  // the texts of the fields read
+    for (double& v : f) {
+        while (pField < pHeaderEnd && isBlank(*pField)) ++pField;
+        const char* pText = pField;
         if (!nextNumber(pField, pHeaderEnd, v)) break;
+        fields.emplace_back(pText, static_cast<size_t>(pField - pText));
+    }
+    // Read as 0, a damaged field would make a scan at rest, at time 0 or at
+    // absolute zero.
+    const std::string fieldsProblem = headerFieldsProblem(fields, bElectrophoresisData);
+    if (!fieldsProblem.empty()) return problem(fieldsProblem.c_str());
 
     if (!bElectrophoresisData) {
         bAbsorbanceData = bIntensityData = bInterferenceData = bFluorescenceData = 0;

@@ -682,7 +682,7 @@ int setInitialData(TXLAWindow* pWindow, const char* szPath) {
     unsigned char bTimeStamp = 0;
     const bool bRead = readScanFile(szPath, &hdrInitialScan, &nExtrapolationPoints, &pExtrapolation1,
                                     &pExtrapolation2, &pExtrapolation3, &bTimeStamp, fRes) != 0;
-    const std::string reason = bRead ? pointsProblem(nExtrapolationPoints, pExtrapolation1) : std::string();
+    const std::string reason = bRead ? pointsProblem(nExtrapolationPoints, pExtrapolation1) : szScanFileProblem;
     if (!bRead || !reason.empty()) {
         if (bRead) freeExtrapolationArrays();
         nExtrapolationPoints = 0;

@@ -246,32 +246,44 @@ TEST_F(ParameterFileTest, CommentsHideKeysAndAFolderIsNoParameterFile)
     EXPECT_EQ(err, "parameter file " + data + ": is a folder, not a parameter file");
 }
 
-// An element that holds a value but is no key is named, with the nearest key
-// where one is close (a name of another quantity, Speed, is no typo of Model,
-// four of its five letters away; Temperature is 9 edits from its nearest
-// key; Regularization is 4 letters short of RegularizationType and 10 or more
-// edits from any other key); the file is still read. What a comment holds is
-// no element.
-TEST_F(ParameterFileTest, UnknownKeysAreNamedWithTheNearestKey)
+// The elements that hold a value but are no key are said in one warning,
+// each once, with the nearest key where one is close (a name of another
+// quantity, Speed, is no typo of Model, four of its five letters away;
+// Temperature is 9 edits from its nearest key; Regularization is 4 letters
+// short of RegularizationType and 10 or more edits from any other key): one
+// by itself, several by their count and the first ten; the file is still
+// read. What a comment holds is no element.
+TEST_F(ParameterFileTest, UnknownKeysAreNamedInOneWarningWithTheNearestKey)
 {
+    const std::string dirs =
+        "<MorvexRun><DataDirectory>" + data + "</DataDirectory><OutputResultsDirectory>o</OutputResultsDirectory>";
     RunParameters p;
     std::string err;
-    ASSERT_EQ(readParameterFile(file("<MorvexRun><DataDirectory>" + data + "</DataDirectory><OutputResultsDirectory>o"
-                                     "</OutputResultsDirectory><FitMenicus>1</FitMenicus><lammthreads>2"
-                                     "</lammthreads><Colour>blue</Colour><Speed>50000</Speed><Flag/>"
-                                     "<Temperature>20</Temperature><Regularization>max ent</Regularization>"
-                                     "<!-- <Typo>1</Typo> --><FitMenicus>0</FitMenicus></MorvexRun>")
+    ASSERT_EQ(readParameterFile(file(dirs + "<FitMenicus>1</FitMenicus><FitMenicus>0</FitMenicus></MorvexRun>").c_str(),
+                                &p, &err),
+              1)
+        << err;
+    EXPECT_EQ(p.warnings, std::vector<std::string>{"unknown key FitMenicus; did you mean FitMeniscus?"});
+    ASSERT_EQ(readParameterFile(file(dirs + "<FitMenicus>1</FitMenicus><lammthreads>2</lammthreads><Colour>blue"
+                                            "</Colour><Speed>50000</Speed><Flag/><Temperature>20</Temperature>"
+                                            "<Regularization>max ent</Regularization><!-- <Typo>1</Typo> -->"
+                                            "<FitMenicus>0</FitMenicus></MorvexRun>")
                                     .c_str(),
                                 &p, &err),
               1)
         << err;
-    EXPECT_EQ(p.warnings, (std::vector<std::string>{"unknown key FitMenicus; did you mean FitMeniscus?",
-                                                    "unknown key lammthreads; did you mean LammThreads?",
-                                                    "unknown key Colour", "unknown key Speed", "unknown key Flag",
-                                                    "unknown key Temperature",
-                                                    "unknown key Regularization; did you mean RegularizationType?"}));
+    EXPECT_EQ(p.warnings,
+              std::vector<std::string>{"7 unknown keys: FitMenicus (did you mean FitMeniscus?), lammthreads (did you "
+                                       "mean LammThreads?), Colour, Speed, Flag, Temperature, Regularization (did you "
+                                       "mean RegularizationType?)"});
     EXPECT_EQ(p.bFitMeniscus, -1);
     EXPECT_EQ(p.nLammThreads, 0);
+    // 100000 of them, the first ten twice (a file below 1 MB)
+    std::string many = dirs;
+    for (int k = 0; k < 100010; ++k) many += "<U" + std::to_string(k % 100000) + "/>";
+    ASSERT_EQ(readParameterFile(file(many + "</MorvexRun>").c_str(), &p, &err), 1) << err;
+    EXPECT_EQ(p.warnings, std::vector<std::string>{"100000 unknown keys: U0, U1, U2, U3, U4, U5, U6, U7, U8, U9 and "
+                                                   "99990 more"});
 }
 
 // Values the parameter dialog and the meniscus and bottom range table would

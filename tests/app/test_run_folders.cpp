@@ -71,8 +71,8 @@ void setHeaderField(const std::string& path, int k, const std::string& value)
 }  // namespace
 
 // The speed steps the simulation asks to make (the first scan's omega^2 t
-// is far beyond its time at its speed, so a low-speed phase must have come
-// first) go into the results folder: the data folder is left as it was, and
+// is 0, far short of its time at its speed, so a low-speed phase must have
+// come first) go into the results folder: the data folder is left as it was, and
 // a second run of the job computes what the first did. A results folder
 // deeper than 260 characters takes every file of the run, the parent gets
 // none; a scan whose path is longer than the loader keeps is refused before
@@ -83,7 +83,7 @@ TEST_F(RunFoldersTest, TheDataFolderIsOnlyReadWhateverThePaths)
     const std::string data = scratch + "data", out = scratch + "out";
     std::filesystem::create_directories(data);
     const std::vector<std::string> scans = writeBoundaryScans(data, 6, "s");
-    setHeaderField(scans[0], 6, "1e300");
+    setHeaderField(scans[0], 6, "0");
     const auto before = folderState(data);
     const std::string speedJob = job(data, out);
     std::string text;

@@ -108,17 +108,17 @@ TEST_F(RunJobTest, ScansOfOneTimeAndScansCutShortEnd)
         << run.szErr;
 }
 
-// An elapsed time no run has (1e30 s, below 0, 2e7 s) is a header misread:
+// An elapsed time no run has (1e15 s, below 0, 2e7 s) is a header misread:
 // named (the first five, the others counted), and nothing is computed (the
-// solver would step 1000 s at a time towards 1e30 s).
+// solver would step 1000 s at a time towards 1e15 s).
 TEST_F(RunJobTest, AnElapsedTimeNoRunHasIsNamed)
 {
-    for (const std::string& s : scans) setHeaderField(s, 4, "1e30");
+    for (const std::string& s : scans) setHeaderField(s, 4, "1e15");
     writeExampleJob();
     ProgramRun run = runJob(60);
     EXPECT_EQ(run.nExit, 1) << run.szErr;
-    EXPECT_TRUE(has(run.szErr, "morvex: ERROR: the scans 00001.RA1 (1e+30 s), 00002.RA1 (1e+30 s), 00003.RA1 (1e+30 "
-                               "s), 00004.RA1 (1e+30 s), 00005.RA1 (1e+30 s) and 25 more have elapsed times no run "
+    EXPECT_TRUE(has(run.szErr, "morvex: ERROR: the scans 00001.RA1 (1e+15 s), 00002.RA1 (1e+15 s), 00003.RA1 (1e+15 "
+                               "s), 00004.RA1 (1e+15 s), 00005.RA1 (1e+15 s) and 25 more have elapsed times no run "
                                "has (below 0 or above 1e7 s, 116 days): a header misread or damaged: nothing is "
                                "computed"))
         << run.szErr;

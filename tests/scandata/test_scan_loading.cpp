@@ -233,6 +233,80 @@ TEST_F(ScanLoadingTest, ScansThatCannotBeAnalysedAreRefusedByName) {
     EXPECT_GT(fFitRightLim - fFitLeftLim, 0.5f);
 }
 
+// A header field that is there but holds no number of its range refuses
+// the scan by name, with the field and its text, on every road of the load
+// (read as 0 it made a scan at rest, at time 0 or at absolute zero), and
+// what instruments and this program write still loads: a scan at rest,
+// negative times and omega squared t (time offsets), wavelength and count 0
+// (simulated scans), a header short of its last fields.
+TEST_F(ScanLoadingTest, HeaderFieldsThatAreNoNumbersOfTheirRangeAreRefusedByName) {
+    std::vector<std::string> names = makeFiles({100, 200, 300});
+    // line 2 with field k (after the letter, from 1) replaced
+    auto header = [](int k, const std::string& text) {
+        std::vector<std::string> f = {"1", "20.0", "50000", "250", "2.2e9", "280", "1"};
+        f[static_cast<size_t>(k - 1)] = text;
+        std::string line = "R";
+        for (const std::string& x : f) line += " " + x;
+        return line;
+    };
+    auto write = [this](const std::string& name, const std::string& line) {
+        scantest::writeText(dir.Path(name), "title\n" + line + "\n6.0 0.5 0\n6.1 0.5 0\n6.2 0.5 0\n");
+    };
+    const std::map<int, std::pair<std::string, std::vector<std::string>>> fields = {
+        {1, {"a cell number", {"abc", "-1", "3e9"}}},
+        {2, {"a temperature", {"nan", "-273.15", "1e39", "abc"}}},
+        {3, {"a rotor speed", {"0.5", "9e18", "-inf", "1e39", "nan", "abc", "-0"}}},
+        {4, {"an elapsed time", {"nan", "abc", "1e39", "-inf", "-1e308", "1e30"}}},
+        {5, {"an omega squared t", {"inf", "1e39", "x1"}}},
+        {6, {"a wavelength", {"-1", "nan", "2e6"}}},
+        {7, {"a count", {"abc", "-1", "1e10"}}}};
+    for (const auto& [k, field] : fields)
+        for (const std::string& text : field.second) {
+            write("bad.RA1", header(k, text));
+            win::headless::Script script;
+            script.expectMessageBox(dir.Path("bad.RA1") + "\nhas " + field.first + " of \"" + text + "\" in line 2",
+                                    win::IDOK);
+            load({names[0], "bad.RA1", names[1]});
+            EXPECT_EQ(script.pending(), 0u) << k << " " << text;
+            EXPECT_EQ(nScans, 0) << k << " " << text;
+        }
+    // the whole reason, also when added, taken as initial data or read as
+    // linear-geometry data
+    write("bad.RA1", header(3, "abc"));
+    const std::string speed = dir.Path("bad.RA1") +
+                              "\nhas a rotor speed of \"abc\" in line 2: it must be 0 (at rest) or a number from 1 "
+                              "to 10000000 rpm, without a minus sign";
+    load({names[0], names[1]});
+    win::headless::Script script;
+    script.expectMessageBox(speed, win::IDOK);
+    std::vector<char> sel = scantest::selection(dir.Dir(), {"bad.RA1"});
+    window.AddMoreFiles(sel.data());
+    EXPECT_EQ(nScans, 0);
+    load({names[0], names[1]});
+    script.expectMessageBox(speed, win::IDOK);
+    EXPECT_EQ(setInitialData(&window, dir.Path("bad.RA1").c_str()), 0);
+    EXPECT_EQ(script.pending(), 0u);
+    bElectrophoresisData = 1;
+    write("bad.RA1", "R 7 nan 280 1 0");
+    script.expectMessageBox(dir.Path("bad.RA1") + "\nhas an elapsed time of \"nan\" in line 2: it must be a number "
+                                                  "from -1e18 to 1e18 s",
+                            win::IDOK);
+    load({names[0], "bad.RA1"});
+    EXPECT_EQ(script.pending(), 0u);
+    bElectrophoresisData = 0;
+
+    for (const std::string& line : {header(3, "0"), header(4, "-600"), header(5, "-1e9"), header(6, "0"),
+                                    header(7, "0"), header(2, "1000"), header(1, "0"), header(3, "+3000"),
+                                    std::string("R 1 20.0 50000 250")}) {
+        write("g1.RA1", line);
+        write("g2.RA1", line);
+        fFitLeftLim = fFitRightLim = fMeniscus = fBottom = 0.0f;  // the limits of these scans
+        load({"g1.RA1", "g2.RA1"});
+        EXPECT_EQ(nScans, 2) << line;
+    }
+    EXPECT_EQ(script.pending(), 0u);
+}
+
 TEST_F(ScanLoadingTest, PointsLeftOutAreSaidOncePerLoad) {
     std::vector<std::string> names = makeFiles({100, 200, 300, 400});
     // two bad points in f02, one in f04
