@@ -46,6 +46,16 @@ constexpr float fVertexSpread = 0.05f;
 constexpr float fSimplexTolerance = 0.005f;
 constexpr float fFailedRmsd = 1e10f;
 
+// With TI noise free the rmsd can be nearly flat in M. The simplex stops once
+// its vertices' values lie within fSimplexTolerance of each other (relative),
+// so it can stop anywhere the rmsd stays within that of its least value. M
+// is taken as determined when the rmsd 2 % away from the solution exceeds it
+// by the tolerance; near the least value the rmsd rises as the square of the
+// distance, so fEqMassProbe (5 %) away by (5 / 2)^2 times the tolerance.
+constexpr float fEqMassProbe = 0.05f;
+constexpr float fEqMassAccuracy = 0.02f;
+constexpr float fEqNeededRise = fSimplexTolerance * (fEqMassProbe / fEqMassAccuracy) * (fEqMassProbe / fEqMassAccuracy);
+
 // Points of the fit window on the noise grid; 0 without a grid.
 int windowPoints()
 {
@@ -65,6 +75,19 @@ void tellTINoiseLeftOut(TXLAWindow* pWindow)
                   "spread by %.2f %%, %.0f %% are needed): the time-invariant noise cannot be told from the species "
                   "and is left out (radial-invariant noise only)",
                   100.0 * equilibriumExponentSpread(), 100.0 * dEqTINoiseMinSpread);
+    win::MessageBox(pWindow ? pWindow->HWindow : nullptr, sz, "ATTENTION", win::MB_OK);
+}
+
+// Said by Fit when the scans spread enough but the rmsd with TI noise is too
+// flat in M around the solution to place M (dRise: the relative rise there).
+void tellMolarMassUndetermined(TXLAWindow* pWindow, double dRise)
+{
+    char sz[400];
+    std::snprintf(sz, sizeof sz,
+                  "the molar mass is not determined with time-invariant noise (the rmsd changes by %.3f %% over "
+                  "+-%.0f %% of M, %.3f %% are needed): the time-invariant noise cannot be told from the species "
+                  "and is left out (radial-invariant noise only)",
+                  100.0 * dRise, 100.0 * fEqMassProbe, 100.0 * fEqNeededRise);
     win::MessageBox(pWindow ? pWindow->HWindow : nullptr, sz, "ATTENTION", win::MB_OK);
 }
 
@@ -95,7 +118,7 @@ double equilibriumBuoyantMass(double dTemperature)
 
 // Measured on two scans of 50000 g/mol with a TI profile and noise
 // (docs/analyses.md): a fit with TI noise returned its start at spreads up to
-// 7.5 %; 15000 and 16000 rpm (12 %) recovered M.
+// 7.5 %. Above, the fit's measure of the rmsd around its solution decides.
 double dEqTINoiseMinSpread = 0.10;
 
 double equilibriumExponentSpread()
@@ -308,7 +331,8 @@ void runEquilibriumSingleSpecies(TXLAWindow* pWindow)
         }
     }
     bEquilibriumDiscrete = 1;
-    bFitTINoise = equilibriumTINoiseDetermined() ? 1 : 0;
+    // inside a fit the fit has decided (it may have left TI noise out)
+    if (!bEquilibriumInFit) bFitTINoise = equilibriumTINoiseDetermined() ? 1 : 0;
     if (!bFitTINoise && !bEquilibriumInFit) tellTINoiseLeftOut(pWindow);
     // A mass far too large for the speeds takes the kernel beyond the float
     // range towards the bottom; its centred values are then not numbers.
@@ -413,56 +437,16 @@ void spreadVertex(float** p, int v, int b, int n)
         p[v][j] = p[b][j] + static_cast<float>(gaussianRandom(fVertexSpread * p[b][j]));
 }
 
-}  // namespace
-
-void fitEquilibriumSingleSpecies(TXLAWindow* pWindow)
+// The restarted simplex from the parameter now in the parameter vector, the
+// start simplices drawn from a fixed seed (a fit repeats): amoeba, then
+// restarts around the best vertex until its value and parameters change by
+// at most fTolerance (relative), or a key stops it. The best parameter is
+// left in pSaved[1..n] and unpacked; returns the best vertex.
+int restartedSimplex(TXLAWindow* pWindow, int n, float** p, float* y, float* pSaved)
 {
-    const unsigned char bRepaint = bRepaintAfterCalc;
-    bRepaintAfterCalc = 0;
-    auto finish = [&]() {
-        bRepaintAfterCalc = bRepaint;
-        if (pWindow) pWindow->InvalidateUnlessBatch();
-        showEquilibriumFitStep(pWindow);
-    };
-    if (!pWindow || nScans < 1) {
-        bRepaintAfterCalc = bRepaint;
-        return;
-    }
-    if (fMeniscus == 0.0f || fBottom == 0.0f) {
-        // the run says so once, rather than at every evaluation of the fit
-        runEquilibriumSingleSpecies(pWindow);
-        bRepaintAfterCalc = bRepaint;
-        return;
-    }
-    if (!allocEquilibriumArrays()) {
-        bRepaintAfterCalc = bRepaint;
-        return;
-    }
-    if (!equilibriumTINoiseDetermined()) tellTINoiseLeftOut(pWindow);
-    nStepSimCount = nSimCount = 0;
-    nFitSteps = 1;
-    showEquilibriumFitStep(pWindow);
-    // the same start simplices, fit after fit
-    seedRandomNumbers(1);
-
-    const int n = packEquilibriumVertex(0, nullptr);
-    if (n == 0) {
-        // nothing to fit: the model of the current parameters, without a simplex
-        paramVectorToGlobals();
-        bEquilibriumInFit = 1;
-        runEquilibriumSingleSpecies(pWindow);
-        bEquilibriumInFit = 0;
-        applyEquilibriumResult();
-        finish();
-        return;
-    }
-
     const int nVertices = n + 1;
-    float** p = matrix(1, nVertices, 1, n);
-    float* y = vector(1, nVertices);
-    float* pSaved = vector(1, n);
     int nCount = 0;
-    bStopFit = 0;
+    seedRandomNumbers(1);
     packEquilibriumVertex(n, p[1]);
     for (int v = 2; v <= nVertices; ++v) spreadVertex(p, v, 1, n);
     for (int v = nVertices; v >= 1; --v) y[v] = equilibriumObjective(p[v], pWindow);
@@ -493,6 +477,94 @@ void fitEquilibriumSingleSpecies(TXLAWindow* pWindow)
         fPrevious = y[b];
         if (bConverged) break;
     }
+    return b;
+}
+
+// The rise of the rmsd from the solution (vertex, its rmsd) to fEqMassProbe
+// either side of M, the mean of both sides relative as the simplex compares
+// values: the curvature, whether or not the simplex stopped at the least
+// value. The vertex is unpacked again.
+double equilibriumRmsdRise(const float* pVertex, float fAtSolution, TXLAWindow* pWindow)
+{
+    float pProbe[2] = {0.0f, 0.0f};
+    double dSides = 0.0;
+    for (float fFactor : {1.0f - fEqMassProbe, 1.0f + fEqMassProbe}) {
+        pProbe[1] = pVertex[1] * fFactor;
+        dSides += 0.5 * equilibriumObjective(pProbe, pWindow);
+    }
+    unpackEquilibriumVertex(pVertex);
+    // as the simplex compares its values: relative to their mean; equal
+    // values (an exact fit whatever M, rmsd 0) do not rise at all
+    const double dMean = 0.5 * (dSides + fAtSolution);
+    return dSides == fAtSolution ? 0.0 : (dSides - fAtSolution) / dMean;
+}
+
+bool equilibriumMassDetermined(double dRise) { return dRise >= fEqNeededRise; }
+
+}  // namespace
+
+void fitEquilibriumSingleSpecies(TXLAWindow* pWindow)
+{
+    const unsigned char bRepaint = bRepaintAfterCalc;
+    bRepaintAfterCalc = 0;
+    auto finish = [&]() {
+        bRepaintAfterCalc = bRepaint;
+        if (pWindow) pWindow->InvalidateUnlessBatch();
+        showEquilibriumFitStep(pWindow);
+    };
+    if (!pWindow || nScans < 1) {
+        bRepaintAfterCalc = bRepaint;
+        return;
+    }
+    if (fMeniscus == 0.0f || fBottom == 0.0f) {
+        // the run says so once, rather than at every evaluation of the fit
+        runEquilibriumSingleSpecies(pWindow);
+        bRepaintAfterCalc = bRepaint;
+        return;
+    }
+    if (!allocEquilibriumArrays()) {
+        bRepaintAfterCalc = bRepaint;
+        return;
+    }
+    // the evaluations of the fit keep what is decided here
+    bFitTINoise = equilibriumTINoiseDetermined() ? 1 : 0;
+    if (!bFitTINoise) tellTINoiseLeftOut(pWindow);
+    nStepSimCount = nSimCount = 0;
+    nFitSteps = 1;
+    showEquilibriumFitStep(pWindow);
+
+    const int n = packEquilibriumVertex(0, nullptr);
+    if (n == 0) {
+        // nothing to fit: the model of the current parameters, without a simplex
+        paramVectorToGlobals();
+        bEquilibriumInFit = 1;
+        runEquilibriumSingleSpecies(pWindow);
+        bEquilibriumInFit = 0;
+        applyEquilibriumResult();
+        finish();
+        return;
+    }
+
+    const int nVertices = n + 1;
+    float** p = matrix(1, nVertices, 1, n);
+    float* y = vector(1, nVertices);
+    float* pSaved = vector(1, n);
+    float* pStart = vector(1, n);
+    packEquilibriumVertex(n, pStart);
+    bStopFit = 0;
+    int b = restartedSimplex(pWindow, n, p, y, pSaved);
+    // With TI noise the scans may still leave M free: where the rmsd hardly
+    // changes around the solution the simplex stopped anywhere near its start.
+    // Such data are fitted again from the start, without TI noise.
+    if (bFitTINoise && !bStopFit && y[b] < fFailedRmsd) {
+        const double dRise = equilibriumRmsdRise(p[b], y[b], pWindow);
+        if (!bStopFit && !equilibriumMassDetermined(dRise)) {
+            tellMolarMassUndetermined(pWindow, dRise);
+            bFitTINoise = 0;
+            unpackEquilibriumVertex(pStart);
+            b = restartedSimplex(pWindow, n, p, y, pSaved);
+        }
+    }
     if (bStopFit) {
         bStopFit = 0;
         allocEquilibriumArrays();
@@ -503,5 +575,6 @@ void fitEquilibriumSingleSpecies(TXLAWindow* pWindow)
     free_matrix(p, 1, nVertices, 1, n);
     free_vector(y, 1, nVertices);
     free_vector(pSaved, 1, n);
+    free_vector(pStart, 1, n);
     finish();
 }

@@ -16,7 +16,10 @@
 // free and every one would fit perfectly. Scans whose exponents differ by a
 // few per cent are hardly better (the fit returned its start). So TI noise is
 // fitted only when the exponents spread by at least dEqTINoiseMinSpread;
-// other data are fitted without it, and Run and Fit say so.
+// other data are fitted without it, and Run and Fit say so. Scans that spread
+// more can still leave the rmsd nearly flat in M with TI noise free: the fit
+// measures the rmsd around its solution and, where it cannot place M there,
+// fits again without TI noise and says so.
 //
 // The amplitudes are the unknowns of a distribution-like system: the kernel
 // of scan i is kept in the Lamm-solution store at grid point i for scan i, on
@@ -48,7 +51,9 @@ double equilibriumBuoyantMass(double dTemperature);
 // "set Meniscus and Bottom first" when either is missing.
 void runEquilibriumSingleSpecies(TXLAWindow* pWindow);
 // Fit: the molar-mass entry of species 1 refined by a restarted simplex (when
-// it is floated), then the result applied.
+// it is floated), then the result applied. With TI noise, a solution around
+// which the rmsd rises too little over +-5 % of M to place it (by less than
+// the simplex's tolerance 2 % away) is fitted again without TI noise.
 void fitEquilibriumSingleSpecies(TXLAWindow* pWindow);
 
 // The relative spread of the scans' reduced exponents, (largest - smallest)
@@ -57,10 +62,10 @@ void fitEquilibriumSingleSpecies(TXLAWindow* pWindow);
 // 0 without scans.
 double equilibriumExponentSpread();
 // The least spread with which the scans tell TI noise from the species (a
-// setting only for the measurements of docs/analyses.md, which vary it).
+// variable, so that measurements can vary it).
 extern double dEqTINoiseMinSpread;
-// Whether the loaded scans determine TI noise: their exponents spread by at
-// least dEqTINoiseMinSpread.
+// Whether the loaded scans can determine TI noise: their exponents spread by
+// at least dEqTINoiseMinSpread (the fit asks the rmsd besides).
 bool equilibriumTINoiseDetermined();
 
 // The Lamm-solution store (nScans x nScans on the noise grid) and the normal

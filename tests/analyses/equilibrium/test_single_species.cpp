@@ -260,8 +260,9 @@ class EquilibriumExactFit : public scantest::LoadingTest {};
 TEST_F(EquilibriumExactFit, APerfectFitOfZeroEndsTheRestarts)
 {
     // no species at all: the data are TI noise plus RI offsets, exact in
-    // binary, so every molar mass fits with an rmsd of exactly 0; the
-    // restarts end although the previous value is 0
+    // binary, so with TI noise every molar mass fits with an rmsd of exactly
+    // 0; the restarts end although the previous value is 0 (and the fit
+    // says that M is not determined, and fits without TI noise)
     installExactScans({0.0, 0.0}, 0.0);
     fFitLeftLim = ppRadius[1][1];
     fFitRightLim = ppRadius[1][8];
@@ -270,12 +271,15 @@ TEST_F(EquilibriumExactFit, APerfectFitOfZeroEndsTheRestarts)
     ASSERT_EQ(nNoiseGridLast, 8);
     setMolarMass(50000.0f, 1);
     win::headless::Script script;
+    script.expectMessageBox("the rmsd changes by 0.000 % over +-5 % of M", win::IDOK);
     // every vertex at 0: the simplex has converged (it used to run to its
     // evaluation limit and say "Nelder-Mead not converged", twice)
     fitEquilibriumSingleSpecies(&window);
-    EXPECT_EQ(fRmsd, 0.0f);
     EXPECT_EQ(script.pending(), 0u);
-    // the window reaches both ends of the grid: the TI noise is the data's
+    // Run keeps the TI noise: the window reaches both ends of the grid, and
+    // the TI noise is the data's
+    runEquilibriumSingleSpecies(&window);
+    EXPECT_EQ(fRmsd, 0.0f);
     for (int p = 1; p <= 8; ++p) EXPECT_FLOAT_EQ(pTINoiseSaved[p] + pRINoiseSaved[1], ppSignal[1][p]);
 }
 

@@ -4,20 +4,11 @@
 // 0.73 in water) loaded at 0.5 in a column from 6.9 to 7.2 cm, two scans in
 // equilibrium (amplitudes from the conservation of mass), the second at a
 // higher speed or temperature than the first, with the TI profile
-// 0.02 sin(20 r), RI offsets 0.01 and -0.02 and noise of 0.0015 (from a
-// fixed seed), radii every 0.002 cm, fitted from 6.91 to 7.19 cm.
-//
-// The tables of docs/analyses.md come from the disabled test at the end:
-//     build/morvex_tests --gtest_also_run_disabled_tests
-//         --gtest_filter='EquilibriumTINoiseBoundary.DISABLED_Table'
-// (one command line)
-// (EQ_TABLE_NOISE and EQ_TABLE_SEED in the environment draw other noise).
+// 0.02 sin(20 r), RI offsets 0.01 and -0.02 and noise (from a fixed seed),
+// radii every 0.002 cm, fitted from 6.91 to 7.19 cm.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "analyses/equilibrium/equilibrium_fixture.h"
@@ -95,6 +86,19 @@ protected:
         return pSpeciesMw[1];
     }
     bool Recovers(double dStart) { return std::fabs(Fit(dStart) / kM - 1.0) <= 0.02; }
+    // The molar mass fitted from the start without TI noise, with the box
+    // that says so and why.
+    double FitWithoutTINoise(double dStart, const char* szWhy)
+    {
+        pSpeciesMw[1] = pParamValue[1] = static_cast<float>(dStart);
+        pParamFloat[1] = 1;
+        win::headless::Script script;
+        script.expectMessageBox(szWhy, win::IDOK);
+        fitEquilibriumSingleSpecies(&window);
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_FALSE(bFitTINoise);
+        return pSpeciesMw[1];
+    }
 };
 
 }  // namespace
@@ -114,17 +118,9 @@ TEST_F(EquilibriumTINoiseBoundary, CloseConditionsAreFittedWithoutTINoise)
     for (const auto& pair : pairs) {
         Install(pair[0], pair[1]);
         EXPECT_FALSE(equilibriumTINoiseDetermined());
-        for (double dStart : {0.6 * kM, 1.8 * kM}) {
-            pSpeciesMw[1] = pParamValue[1] = static_cast<float>(dStart);
-            pParamFloat[1] = 1;
-            win::headless::Script script;
-            script.expectMessageBox(kLeftOut, win::IDOK);
-            fitEquilibriumSingleSpecies(&window);
-            EXPECT_EQ(script.pending(), 0u);
-            EXPECT_FALSE(bFitTINoise);
-            EXPECT_NEAR(pSpeciesMw[1] / kM, 1.0, 0.05)
+        for (double dStart : {0.6 * kM, 1.8 * kM})
+            EXPECT_NEAR(FitWithoutTINoise(dStart, kLeftOut) / kM, 1.0, 0.05)
                 << pair[1].rpm << " rpm, " << pair[0].temperature << " C from " << dStart;
-        }
     }
     // with species described by D and s the buoyant mass s R T / D cancels
     // the temperature: 4 and 20 C at one speed do not spread at all
@@ -140,51 +136,26 @@ TEST_F(EquilibriumTINoiseBoundary, CloseConditionsAreFittedWithoutTINoise)
     EXPECT_EQ(script.pending(), 0u);
 }
 
-// From 10 % on (15000 and 16000 rpm spread by 12.1 %) the TI noise is fitted,
-// and the mass recovered within 2 % from either start.
-TEST_F(EquilibriumTINoiseBoundary, SpreadConditionsAreFittedWithTINoise)
+// From 10 % on the TI noise is fitted where the rmsd places M. With noise of
+// 0.002, 15000 and 16000 rpm (12.1 %) leave the rmsd, TI noise free, nearly
+// flat in M (it changes by 0.8 % over +-5 % of M): with TI noise the fit
+// stopped where its start led it, 53273 from 30000 and 51860 from 90000
+// (6.5 and 3.7 % high), and said nothing. It is fitted again without TI
+// noise, from either start alike, and says why. 15000 and 18000 rpm (30.6 %) place M (11 %): fitted with TI
+// noise, M within 2 % from either start.
+TEST_F(EquilibriumTINoiseBoundary, TINoiseIsFittedWhereTheRmsdPlacesTheMass)
 {
-    const Condition pairs[][2] = {{{15000, 20.0}, {16000, 20.0}}, {{10000, 4.0}, {15000, 20.0}}};
-    for (const auto& pair : pairs) {
-        Install(pair[0], pair[1]);
-        EXPECT_TRUE(equilibriumTINoiseDetermined());
-        for (double dStart : {0.6 * kM, 1.8 * kM}) {
-            win::headless::Script script;
-            EXPECT_TRUE(Recovers(dStart)) << pair[0].rpm << " and " << pair[1].rpm << " rpm from " << dStart << ": "
-                                          << pSpeciesMw[1];
-            EXPECT_TRUE(bFitTINoise);
-            EXPECT_TRUE(script.lines().empty());
-        }
+    const char* szUndetermined = "the molar mass is not determined with time-invariant noise";
+    Install({15000, 20.0}, {16000, 20.0}, 0.002f, 14);
+    ASSERT_TRUE(equilibriumTINoiseDetermined());
+    const double m[2] = {FitWithoutTINoise(0.6 * kM, szUndetermined), FitWithoutTINoise(1.8 * kM, szUndetermined)};
+    EXPECT_NEAR(m[0] / m[1], 1.0, 0.01) << m[0] << " " << m[1];
+
+    Install({15000, 20.0}, {18000, 20.0}, 0.002f, 14);
+    for (double dStart : {0.6 * kM, 1.8 * kM}) {
+        win::headless::Script script;
+        EXPECT_TRUE(Recovers(dStart)) << "from " << dStart << ": " << pSpeciesMw[1];
+        EXPECT_TRUE(bFitTINoise);
+        EXPECT_TRUE(script.lines().empty());
     }
 }
-
-// The table: for speed and temperature differences, the relative spread of
-// the exponents and the molar mass fitted from 0.6 M and 1.8 M with TI noise
-// (whatever the spread) and without it.
-TEST_F(EquilibriumTINoiseBoundary, DISABLED_Table)
-{
-    const double dSaved = dEqTINoiseMinSpread;
-    const char* szNoise = std::getenv("EQ_TABLE_NOISE");
-    const char* szSeed = std::getenv("EQ_TABLE_SEED");
-    const float fNoise = szNoise ? static_cast<float>(std::atof(szNoise)) : 0.0015f;
-    const unsigned nSeed = szSeed ? static_cast<unsigned>(std::atoi(szSeed)) : 5u;
-    auto row = [&](const char* szWhat, double dDelta, const Condition& a, const Condition& b) {
-        Install(a, b, fNoise, nSeed);
-        const double dSpread = equilibriumExponentSpread();
-        double m[4];
-        dEqTINoiseMinSpread = 0.0;  // always with TI noise
-        m[0] = Fit(0.6 * kM);
-        m[1] = Fit(1.8 * kM);
-        dEqTINoiseMinSpread = 2.0;  // never
-        m[2] = Fit(0.6 * kM);
-        m[3] = Fit(1.8 * kM);
-        std::printf("| %s %g | %.2f %% | %.0f | %.0f | %.0f | %.0f |\n", szWhat, dDelta, 100.0 * dSpread, m[0], m[1],
-                    m[2], m[3]);
-    };
-    std::printf("| difference | spread | with TI from 0.6 M | from 1.8 M | without TI from 0.6 M | from 1.8 M |\n");
-    for (double d : {0.0, 10.0, 50.0, 100.0, 200.0, 300.0, 400.0, 500.0, 600.0, 800.0, 1000.0, 1200.0, 1400.0, 1600.0, 1800.0, 2000.0, 2500.0, 3000.0})
-        row("rpm", d, {15000, 20.0}, {15000 + d, 20.0});
-    for (double d : {0.1, 1.0, 4.0, 8.0, 12.0, 16.0, 20.0}) row("C", d, {15000, 20.0 - d}, {15000, 20.0});
-    dEqTINoiseMinSpread = dSaved;
-}
-
