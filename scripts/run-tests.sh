@@ -42,7 +42,5 @@ else
   done
 fi
 # The one-process run looks for tests that depend on what an earlier one
-# left behind; MORVEX_ONE_PROCESS_RUN=0 leaves it out (the sanitizer stage,
-# whose tests are those of the release stage, where it has run).
-[ "${MORVEX_ONE_PROCESS_RUN:-1}" = 0 ] && exit 0
+# left behind.
 "$BUILD_DIR/morvex_tests" --gtest_shuffle --gtest_random_seed=20261207 --gtest_brief=1
