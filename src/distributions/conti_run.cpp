@@ -587,15 +587,18 @@ ERunEnd runContiSedSteps(TXLAWindow* pWindow)
     if (!bDLSData && !bUseScanRadii && !bModelElectrophoresisCV) computeMaxObservableS();
     // 12.
     if (!bSkipRegularization && !bUseScanRadii) {
-        if (!b2D) {
-            if (!setupSGrid()) return ERunEnd::StoppedAfterDetection;
-        } else {
-            checkContiKernelsDue();
-            if (bContiKernelsDue) {
-                if (!setupSGrid()) return ERunEnd::StoppedAfterDetection;
-            } else {
-                setupPriorProbabilities();
+        if (b2D) checkContiKernelsDue();
+        if (!b2D || bContiKernelsDue) {
+            // A grid that cannot be laid (refused settings, a failed file
+            // read, a declined limit warning, no memory) leaves no model: the
+            // fits and the parameter text of an earlier run are not shown as
+            // this run's.
+            if (!setupSGrid()) {
+                bModelComputed = 0;
+                return ERunEnd::StoppedAfterDetection;
             }
+        } else {
+            setupPriorProbabilities();
         }
     } else if (bSkipRegularization) {
         bContiKernelsDue = 1;

@@ -303,7 +303,7 @@ void regularizeDistribution()
     float x2 = x1 + 1.0f;
     float f2 = regularizationChiSquareExcess(x2);
     float step = 1.0f;
-    int nEqual = 0;
+    int nEqual = 0, nTurns = 0;
     while (f1 * f2 > 0.0f) {
         x1 = x2;
         f1 = f2;
@@ -315,6 +315,11 @@ void regularizeDistribution()
             nEqual = 0;
         }
         if ((f1 > 0.0f && f2 > f1) || (f1 < 0.0f && f2 < f1)) {
+            // A second turn walks back over the points already tried: the
+            // excess has an extremum short of the target (the penalty rows
+            // of a block shorter than their stencils need not make the ratio
+            // rise with alpha), and no sign change is reachable.
+            if (++nTurns >= 2) return;
             std::swap(x1, x2);
             std::swap(f1, f2);
             step = -step;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/app_globals.h"
@@ -12,6 +13,7 @@
 #include "distributions/lamm_solution_store.h"
 #include "distributions/normal_equations.h"
 #include "distributions/prior_probabilities.h"
+#include "fitting/fit_globals.h"
 #include "models/model_globals.h"
 #include "numerics/nrutil.h"
 #include "numerics/physical_constants.h"
@@ -335,12 +337,54 @@ bool lsgsLimitsAccepted(int n)
 
 }  // namespace
 
+std::string gridSettingsRefusal(double dResolution, double dMin, double dMax)
+{
+    // flotation alone (from a grid file) has no positive range to judge
+    if (flotationModel() && bFlotationOnly) return std::string();
+    char sz[200];
+    // one point at least; with flotation the flotation points come first and
+    // a resolution of 0 leaves the positive range out
+    const int nLeast = flotationModel() ? 0 : 1;
+    if (!(dResolution >= nLeast)) {
+        std::snprintf(sz, sizeof sz, "the grid needs a resolution of at least %d (not %g)", nLeast, dResolution);
+        return sz;
+    }
+    // a grid of one point lies at a limit: the two may be equal
+    if (dResolution >= 2 && !(dMin < dMax)) {
+        std::snprintf(sz, sizeof sz, "the grid needs its lower limit below its upper limit (not %g to %g)", dMin,
+                      dMax);
+        return sz;
+    }
+    if (dResolution >= 1 && !(dMin <= dMax)) {
+        std::snprintf(sz, sizeof sz, "the grid needs its lower limit not above its upper limit (not %g to %g)",
+                      dMin, dMax);
+        return sz;
+    }
+    return std::string();
+}
+
 unsigned char setupSGrid()
 {
     bDistPlotBuilt = 0;
     clearDistributionResults();
     bDistPlotBuilt = 1;
     lastGridSettings = {fSGridResolution, nCsGridTotal, fFf0Resolution, fSMin, fSMax, fFf0Min, fFf0Max};
+    // Settings no grid can be laid with (from a parameter file or the stored
+    // settings; the parameter dialog refuses them) leave no distribution, so
+    // that none of an earlier run is taken for this one's, and no stores, so
+    // that the two-dimensional models do not reuse those of the grid just
+    // released. A serialised fit shows no box: its set ends without files,
+    // as after any run that computed nothing.
+    if (!bSGridFromFile && !bBoundaryAnalysisMode) {
+        const std::string why = gridSettingsRefusal(fSGridResolution, fSMin, fSMax);
+        if (!why.empty()) {
+            freeLammSolutionStore(0);
+            freeNormalArrays(0);
+            if (!bSerialFitRunning)
+                win::MessageBox(nullptr, (why + ": nothing is computed").c_str(), "ERROR", win::MB_OK);
+            return 0;
+        }
+    }
 
     int n = static_cast<int>(std::floor(fSGridResolution));
     if (flotationModel())

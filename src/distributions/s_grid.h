@@ -5,6 +5,8 @@
 // plot, the Lamm-solution store and the normal equations sized for it.
 #pragma once
 
+#include <string>
+
 // The settings of the last grid build, for the reuse test of the
 // two-dimensional models.
 struct LastGridSettings {
@@ -18,10 +20,19 @@ struct LastGridSettings {
 };
 extern LastGridSettings lastGridSettings;
 
-// 1 when grid, plot and stores are ready; 0 when the run must stop (a failed
-// file read, a refused limit warning, a failed allocation of the stores or of
-// the M(s) table).
+// 1 when grid, plot and stores are ready; 0 when the run must stop (grid
+// settings refused by gridSettingsRefusal, a failed file read, a refused
+// limit warning, a failed allocation of the stores or of the M(s) table).
+// A refusal of the settings says so (no box in a serialised fit) and leaves
+// no distribution.
 unsigned char setupSGrid();
+
+// Why a grid of this resolution from smin to smax cannot be laid, empty when
+// it can: a resolution below 1 (below 0 with flotation, whose flotation
+// points come first), or a lower limit not below the upper one (not above it
+// for a grid of one point, which lies at a limit). For the grid of the
+// current model; a grid read from the file is not judged by it.
+std::string gridSettingsRefusal(double dResolution, double dMin, double dMax);
 
 // An s grid out[1..n] from smin to smax, linear below smin* and with steps
 // growing in proportion to s above it (n >= 11 and smin < smin* < smax),

@@ -26,6 +26,7 @@
 #include "app/app_globals.h"
 #include "app/xla_window.h"
 #include "distributions/conti_globals.h"
+#include "distributions/s_grid.h"
 #include "fitting/fit_globals.h"
 #include "models/model_globals.h"
 #include "numerics/text_lines.h"
@@ -385,6 +386,12 @@ bool TParamsBox::CanClose()
         if (!(m < b) && !bNotSet) bOk = false;
         if (!bElectrophoresis && !(m > 0) && !bNotSet) bOk = false;
     }
+    // The grid of the continuous models in row 1 (resolution, lower and
+    // upper limit), unless its points come from the grid file (check 417).
+    if (bOk && bModelContinuous && !bBoundaryAnalysisMode && !checked(417) &&
+        !gridSettingsRefusal(textValue(text(405).c_str()), textValue(text(406).c_str()), textValue(text(407).c_str()))
+             .empty())
+        bOk = false;
     if (bOk) return true;
     refuseEntry(HWindow);
     return false;

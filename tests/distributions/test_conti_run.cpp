@@ -25,6 +25,7 @@
 #include "lamm/lamm_globals.h"
 #include "models/lamm_settings.h"
 #include "models/model_globals.h"
+#include "plot/cwinplot.h"
 #include "plot/key_polling.h"
 #include "scandata/noise_grid.h"
 #include "scandata/scan_data.h"
@@ -394,4 +395,64 @@ TEST_F(ContiRunTest, CmOfEquilibriumScansPeaksAtTheMolarMass)
     EXPECT_TRUE(PixelsOf(band) == shown) << sz;
     expectClaverieAfterRun();
     bEquilibriumDataMode = 0;
+}
+
+// Grid settings the parameter dialog would refuse, as a parameter file or the
+// stored settings bring them: the Run says why and that nothing is computed,
+// and leaves no model and no distribution, so the window does not show the
+// fits, the parameter text or the distribution of the Run before as this
+// one's. Such a Run ended silently with the earlier fits still marked as its
+// model.
+TEST_F(ContiRunTest, ARunOnAGridThatCannotBeLaidSaysSoAndLeavesNoModel)
+{
+    SpeciesScans sp;
+    sp.D = diffusionOf(5.0, 1.3);
+    LoadSpecies(sp);
+    struct Case {
+        float fResolution, fMin, fMax;
+        const char* szText;
+    } cases[] = {{0.0f, 0.0f, 10.0f, "the grid needs a resolution of at least 1 (not 0): nothing is computed"},
+                 {-5.0f, 0.0f, 10.0f, "the grid needs a resolution of at least 1 (not -5): nothing is computed"},
+                 {50.0f, 20.0f, 15.0f,
+                  "the grid needs its lower limit below its upper limit (not 20 to 15): nothing is computed"}};
+    for (const Case& c : cases) {
+        ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
+        window->CmRun();
+        headless::processMessages();
+        ASSERT_EQ(bModelComputed, 1);
+        ASSERT_EQ(pDataPlot->nCurves, 2 * nScans);  // scans and fits
+        ChooseContinuous(&bModelCS, c.fMin, c.fMax, static_cast<int>(c.fResolution), 1.3f, 0.95f);
+        headless::Script script;
+        script.expectMessageBox("ERROR", IDOK);
+        window->CmRun();
+        headless::processMessages();
+        EXPECT_EQ(script.pending(), 0u) << c.szText;
+        EXPECT_TRUE(transcriptShows(script, c.szText)) << c.szText;
+        EXPECT_EQ(bModelComputed, 0) << c.szText;  // no parameter text either
+        EXPECT_EQ(pDataPlot->nCurves, nScans) << c.szText;
+        EXPECT_EQ(nResolution, 0) << c.szText;
+        EXPECT_EQ(pDistValues, nullptr) << c.szText;
+        expectClaverieAfterRun();
+    }
+}
+
+// The weighted third derivative on a grid of five points: its penalty rows
+// are those of a longer block, the chi-square ratio has a maximum short of
+// the target of P = 3, and the search for alpha walked to and fro between
+// its two sides for ever. It now ends with the distribution.
+TEST_F(ContiRunTest, TheSearchForAlphaEndsWhereItsTargetCannotBeReached)
+{
+    SpeciesScans sp;
+    sp.D = diffusionOf(5.0, 1.3);
+    sp.noise = 0.005;
+    LoadSpecies(sp);
+    ChooseContinuous(&bModelCS, 2.2f, 7.7f, 5, 1.3f, 3.0f);
+    bRegMaxEnt = 0;
+    bRegWeightedThirdDerivative = 1;
+    headless::setPolicy(headless::Policy::DefaultAnswers);  // "P > 1 => interpreting P value as chi-square ratio"
+    RunContiSed(window.get());
+    headless::setPolicy(headless::Policy::FailOnUnexpected);
+    EXPECT_EQ(bModelComputed, 1);
+    ASSERT_EQ(nResolution, 5);
+    for (int i = 1; i <= nResolution; i++) EXPECT_TRUE(std::isfinite(pDistValues[i])) << i;
 }

@@ -145,16 +145,19 @@ TEST_F(SGrid, TwoSidedLogGridWithoutRoomIsLinear)
         EXPECT_FLOAT_EQ(pDistAxisS[100], l[1]);
         EXPECT_TRUE(ascending(pDistAxisS, 100));
     }
-    // an upper limit of 0 over a lower one of 0 or above leaves no room
-    // either: the linear grid from the one to the other, no NaN in it
+    // an upper limit of 0 over a lower one of 0 or above is no range at
+    // all: refused with its message, and no grid is left
     bSGridLimitsAccepted = 0;
     for (float fLow : {0.0f, 2.0f}) {
         bLogSGrid = 1;
         fSMin = fLow;
         fSMax = 0.0f;
-        ASSERT_EQ(setupSGrid(), 1) << fLow;
-        EXPECT_EQ(bLogSGrid, 0) << fLow;
-        for (int i = 1; i <= 100; i++) ASSERT_NEAR(pDistAxisS[i], fLow * (100 - i) / 99.0, 1e-6) << fLow << " " << i;
+        win::headless::Script script;
+        script.expectMessageBox("ERROR", win::IDOK);
+        ASSERT_EQ(setupSGrid(), 0) << fLow;
+        EXPECT_EQ(script.pending(), 0u) << fLow;
+        EXPECT_EQ(nResolution, 0) << fLow;
+        EXPECT_EQ(pDistAxisS, nullptr) << fLow;
     }
     // all negative: mirrored magnitudes
     bLogSGrid = 1;
@@ -206,16 +209,17 @@ TEST_F(SGrid, FlotationGrids)
     EXPECT_FLOAT_EQ(pDistAxisS[32], 16.0f);
     EXPECT_TRUE(ascending(pDistAxisS, 32));
     fSMax = 11.0f;
-    // a resolution below 0 (the parameter box takes any number) leaves
-    // fewer points than the flotation part: its first ones, written within
-    // the grid (the sanitizer build sees any write beyond it)
+    // a resolution below 0 would leave fewer points than the flotation
+    // part: refused with its message, and no grid is left
     bFlotationOnly = 0;
     bLogSGrid = 0;
     fSGridResolution = -5.0f;
-    ASSERT_EQ(setupSGrid(), 1);
-    ASSERT_EQ(nResolution, 16);
-    EXPECT_EQ(pDistAxisS[1], -30.0f);
-    EXPECT_FLOAT_EQ(pDistAxisS[16], -15.0f);  // steps of 20 S / 20
+    win::headless::Script script;
+    script.expectMessageBox("ERROR", win::IDOK);
+    ASSERT_EQ(setupSGrid(), 0);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(nResolution, 0);
+    EXPECT_EQ(pDistAxisS, nullptr);
 }
 
 // The grid file holds the last built grid, "%f" per line; a grid read from it

@@ -264,9 +264,10 @@ TEST_F(SerialFitTest, AMissingSetIsSkippedAndANumericalFailureGoesToTheErrorFile
 // A c(s) grid of a single point is a distribution too: each set writes it,
 // the one s and its amplitude, which at the species' own s and frictional
 // ratio is the loading, and the series goes on to the next set. A grid of
-// no point leaves no distribution (the Run computes nothing), and such a set
-// ends before its files (docs/fitting.md): no distribution file, not even an
-// empty one, and no export.
+// no point leaves no distribution (the Run says so and computes nothing; the
+// sets of the series say nothing), and such a set ends before its files
+// (docs/fitting.md): no distribution file, not even an empty one, and no
+// export.
 TEST_F(SerialFitTest, ADistributionOfOnePointIsWrittenForEverySet)
 {
     const std::string folder = WriteCellSeries("one", 2);
@@ -299,7 +300,10 @@ TEST_F(SerialFitTest, ADistributionOfOnePointIsWrittenForEverySet)
     SetCellGeometry();
     ChooseContinuous(&bModelCS, 5.0f, 5.0f, 0, 1.3f, 0.95f);
     pParamFloat[11] = 0;
+    headless::Script refused;
+    refused.expectMessageBox("ERROR", IDOK);
     window->CmRun();
+    EXPECT_EQ(refused.pending(), 0u);
     ASSERT_FALSE(bModelComputed);
     headless::Script empty;
     ExpectCellQuestions(empty, 1, 2, false);

@@ -425,6 +425,77 @@ TEST_F(ParamsDialogTest, OkIsRefusedForWhatCannotBeTaken)
     EXPECT_TRUE(shown(script, "linear dependent floating parameters for modeling DLS data"));
 }
 
+// The grid of a continuous model (row 1: resolution, lower and upper limit)
+// is refused as the other edits are: a resolution below the one point a grid
+// needs (with flotation 0 is its flotation points alone) and a lower limit
+// not below the upper one, in every continuous dialog; the dialog stays open
+// and Cancel keeps the values. Such entries were taken, and Run then computed
+// nothing without a word.
+TEST_F(ParamsDialogTest, AContinuousGridTooSmallOrWithoutRangeIsRefused)
+{
+    headless::setPolicy(headless::Policy::DefaultAnswers);  // the notes of the way
+    fRadialResolution = 0.003f;                            // c(s,ff0) needs pre-averaged data
+    struct Case {
+        int nId;
+        const char* szText;
+    };
+    const std::vector<std::vector<Case>> entries = {
+        {{405, "-5"}}, {{405, "0"}}, {{406, "20"}, {407, "15"}}, {{406, "10"}, {407, "10"}}};
+    for (const unsigned n : {275u, 514u, 526u, 531u, 548u, 870u, 602u, 603u, 872u, 587u, 1117u, 585u, 1100u, 595u,
+                             598u, 887u, 511u, 510u, 539u, 950u, 288u, 235u}) {
+        command(198);
+        command(n);
+        pParamValue[1] = 1.0f;
+        pParamValue[5] = 10.0f;
+        pParamValue[9] = 50.0f;
+        const std::string szTemplate = std::to_string(paramsDialogTemplate());
+        for (const std::vector<Case>& entry : entries) {
+            // resolution 0: the flotation model's grid of its flotation points alone
+            if (n == 1117 && std::string(entry[0].szText) == "0") continue;
+            headless::DialogAnswer answer;
+            for (const Case& c : entry) answer.set(c.nId, c.szText);
+            headless::Script script;
+            script.expectDialog(szTemplate, answer)
+                .expectMessageBox("Input Error", IDOK)
+                .expectDialog(szTemplate, headless::DialogAnswer().cancel());
+            command(212);
+            EXPECT_EQ(script.pending(), 0u) << n << " " << entry[0].nId << " " << entry[0].szText;
+            EXPECT_EQ(pParamValue[9], 50.0f) << n;
+            EXPECT_EQ(pParamValue[1], 1.0f) << n;
+            EXPECT_EQ(pParamValue[5], 10.0f) << n;
+        }
+        headless::Script script;  // what the grid can use is taken
+        script.expectDialog(szTemplate, headless::DialogAnswer().set(405, "60").set(406, "2").set(407, "12"));
+        command(212);
+        EXPECT_EQ(script.pending(), 0u) << n;
+        EXPECT_EQ(pParamValue[9], 60.0f) << n;
+        EXPECT_EQ(pParamValue[5], 12.0f) << n;
+    }
+
+    // the least is one point, which lies at a limit: its two limits may be
+    // equal, not reversed; a grid from the file is not judged by the edits
+    command(198);
+    command(275);
+    for (const char* szMax : {"4", "5"}) {
+        headless::Script script;
+        script.expectDialog("320", headless::DialogAnswer().set(405, "0.5"))
+            .expectMessageBox("Input Error", IDOK)
+            .expectDialog("320", headless::DialogAnswer().set(405, "1").set(406, "5").set(407, szMax));
+        if (std::string(szMax) == "4")
+            script.expectMessageBox("Input Error", IDOK).expectDialog("320", headless::DialogAnswer().cancel());
+        command(212);
+        EXPECT_EQ(script.pending(), 0u) << szMax;
+    }
+    EXPECT_EQ(pParamValue[9], 1.0f);
+    EXPECT_EQ(pParamValue[5], 5.0f);
+    headless::Script script;
+    script.expectDialog("320", headless::DialogAnswer().set(405, "0").check(417));
+    command(212);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_TRUE(bSGridFromFile);
+    headless::setPolicy(headless::Policy::FailOnUnexpected);
+}
+
 TEST_F(ParamsDialogTest, ALogGridFromZeroIsSwitchedOffAndTheDialogComesBack)
 {
     command(275);
