@@ -25,7 +25,7 @@ void setupDefault(CApproachToEqSim& sim, float fHours, float fRight = 7.15f, flo
     sim.Setup(nullptr, fHours, 7.2f, 6.75f, fRight, fLeft, 1, fr, s, D, 0.73f, 20.0f, 15000.0f);
 }
 
-double omega2(double rpm) { return std::pow(rpm * M_PI / 30.0, 2); }
+double omegaSquared(double rpm) { return std::pow(rpm * M_PI / 30.0, 2); }
 
 class ApproachToEqSimTest : public ::testing::Test {
 protected:
@@ -111,7 +111,7 @@ TEST_F(ApproachToEqSimTest, TargetKeepsTheAmountOfTheLoading)
     const double m = 6.75, b = 7.2;
     // the closed form: c(r) = A exp(sigma (r^2 - b^2)), integral of r c dr
     // over the column = (b^2 - m^2) / 2 per unit loading
-    const double sigma = kS * 1e-13 * omega2(15000) / (2 * kD);
+    const double sigma = kS * 1e-13 * omegaSquared(15000) / (2 * kD);
     const double A = sigma * (b * b - m * m) / (1 - std::exp(sigma * (m * m - b * b)));
     const int n = 200000;
     double sum = 0;
@@ -157,8 +157,8 @@ TEST_F(ApproachToEqSimTest, RecordsCarryTheRampFromRest)
         const double t = h.time;
         // integral of omega(t)^2 for the linear ramp at 280 rpm/s to 15000 rpm
         const double ta = 15000.0 / 280.0;
-        const double a = omega2(280.0);  // omega^2 per s^2
-        const double w2t = t < ta ? a * t * t * t / 3 : a * ta * ta * ta / 3 + omega2(15000) * (t - ta);
+        const double a = omegaSquared(280.0);  // omega^2 per s^2
+        const double w2t = t < ta ? a * t * t * t / 3 : a * ta * ta * ta / 3 + omegaSquared(15000) * (t - ta);
         EXPECT_NEAR(h.omega2t / w2t, 1.0, 1e-9) << i;
         if (t < ta) {
             EXPECT_FLOAT_EQ(h.rpm, static_cast<float>(280 * t));

@@ -37,10 +37,10 @@ using namespace contitest;
 
 namespace {
 
-enum Model { Plain, Baseline, TI, RI, TIRI, Fixed };
+enum NeqModel { Plain, Baseline, TI, RI, TIRI, Fixed };
 const char* const kModelNames[] = {"plain", "baseline", "TI", "RI", "TI+RI", "TI+RI fixed"};
 
-void setSwitches(Model m)
+void setSwitches(NeqModel m)
 {
     bFitTINoise = (m == TI || m == TIRI || m == Fixed);
     bFitRINoise = (m == RI || m == TIRI || m == Fixed);
@@ -49,7 +49,7 @@ void setSwitches(Model m)
     bFitBufferSignal = 0;
 }
 
-void build(Model m)
+void build(NeqModel m)
 {
     setSwitches(m);
     switch (m) {
@@ -65,7 +65,7 @@ void build(Model m)
 // The residual of amplitudes c (by grid point) after the model's
 // elimination, computed directly on the noise grid: y - sum c_g B_g (minus
 // B_1 in the fixed build), then centred as the noise model removes.
-double directChiSquare(Model m, const std::vector<double>& c)
+double directChiSquare(NeqModel m, const std::vector<double>& c)
 {
     const int nGrid = nResolution;
     const int j1 = nNoiseGridFirst, j2 = nNoiseGridLast, nj = j2 - j1 + 1;
@@ -166,7 +166,7 @@ TEST(NormalEquations, ChiSquareIsTheResidualSumForEveryNoiseModel)
 {
     noisyScene();
     fBaseline = 0.015f;
-    for (Model m : {TI, Plain, Baseline, RI, TIRI, Fixed}) {
+    for (NeqModel m : {TI, Plain, Baseline, RI, TIRI, Fixed}) {
         SCOPED_TRACE(kModelNames[m]);
         const std::vector<float> data = dataSnapshot(), store = storeSnapshot();
         build(m);
@@ -285,7 +285,7 @@ TEST(NormalEquations, PlainModelTakesTheBaselineOff)
 TEST(NormalEquations, KeyAtRowThreeLeavesDataAndStoreUnchanged)
 {
     noisyScene(12);
-    for (Model m : {Baseline, TI, RI, TIRI, Fixed}) {
+    for (NeqModel m : {Baseline, TI, RI, TIRI, Fixed}) {
         SCOPED_TRACE(kModelNames[m]);
         // The complete equations, for comparison.
         build(m);

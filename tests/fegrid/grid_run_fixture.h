@@ -4,6 +4,7 @@
 // propagation.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 namespace gridtest {
@@ -35,6 +36,19 @@ void startOnRamp(double rpm, double tA, double dMaxStep, double dOmegaLeft);
 void propagate();
 // The model of scan position p (time order) at its point j.
 float modelAt(int p, int j);
+
+// Omega squared of a rotor speed (rad^2/s^2), written out here rather than
+// taken from the program.
+inline double omega2(double rpm)
+{
+    const double w = rpm * 2 * M_PI / 60;
+    return w * w;
+}
+// The point of the experiment's radii nearest r.
+inline int pointAt(double r, const Experiment& e)
+{
+    return int(std::lround((r - e.meniscus) / (e.bottom - e.meniscus) * (e.nPoints - 1))) + 1;
+}
 
 // The models of all scans by position in time order (each 1-based).
 using Profiles = std::vector<std::vector<float>>;

@@ -33,10 +33,8 @@ using namespace gridtest;
 
 namespace {
 
-const char* kCaption = "Buffer Mismatch";
+const char* kBufferCaption = "Buffer Mismatch";
 const double kRT20 = 2.436002e10;  // erg/mol at 20 'C
-
-double omega2(double rpm) { return std::pow(rpm * 2 * M_PI / 60, 2); }
 
 // The equilibrium profile of s and D (cm^2/s) with the mean of the loading
 // over r^2: c0 x / expm1(x) exp(a (r^2 - m^2)), a = s 1e-13 w^2 / (2 D).
@@ -237,7 +235,7 @@ TEST_F(BufferTest, TheDialogTakesTheSideFromTheSignsSign)
 {
     bBufferMismatch = 0;
     headless::Script script;
-    script.expectDialog(kCaption, headless::DialogAnswer().check(553).set(560, "-12.5").set(556, "86").set(558, "0.21"));
+    script.expectDialog(kBufferCaption, headless::DialogAnswer().check(553).set(560, "-12.5").set(556, "86").set(558, "0.21"));
     script.expectMessageBox("assuming t = 20 'C", IDOK);
     script.expectMessageBox("Note: buffer sedimentation model is intended only for interference data", IDOK);
     window->EvCommand(552, nullptr, 0);
@@ -251,16 +249,16 @@ TEST_F(BufferTest, TheDialogTakesTheSideFromTheSignsSign)
     EXPECT_NEAR(dBufferMb, 59.48, 0.01);
     EXPECT_TRUE(GetMenuState(window->GetMenu(), 552, MF_BYCOMMAND) & MF_CHECKED);
     // shown again: the signal negative for the reference side, the D form
-    script.expectDialog(kCaption, headless::DialogAnswer().cancel());
+    script.expectDialog(kBufferCaption, headless::DialogAnswer().cancel());
     window->EvCommand(552, nullptr, 0);
     EXPECT_STREQ(window->bufferSedTransfer.e560, "-12.500 ");
     EXPECT_STREQ(window->bufferSedTransfer.e556, "86.000 ");
     // the note about interference data once per program run
     EXPECT_TRUE(window->CheckBufferSedCompatibility());
     // a D of 0 is no number above 0
-    script.expectDialog(kCaption, headless::DialogAnswer().set(556, "0"));
+    script.expectDialog(kBufferCaption, headless::DialogAnswer().set(556, "0"));
     script.expectMessageBox("Input Error", IDOK);
-    script.expectDialog(kCaption, headless::DialogAnswer().cancel());
+    script.expectDialog(kBufferCaption, headless::DialogAnswer().cancel());
     window->EvCommand(552, nullptr, 0);
     EXPECT_EQ(script.pending(), 0u);
 }
@@ -274,7 +272,7 @@ TEST_F(BufferTest, TheFirstOfferIsOneSubstance)
 {
     bBufferMismatch = 0;
     headless::Script script;
-    script.expectDialog(kCaption, headless::DialogAnswer().check(553));
+    script.expectDialog(kBufferCaption, headless::DialogAnswer().check(553));
     script.expectMessageBox("assuming t = 20 'C", IDOK);
     script.expectMessageBox("Note: buffer sedimentation model is intended only for interference data", IDOK);
     window->EvCommand(552, nullptr, 0);
@@ -363,10 +361,10 @@ TEST_F(BufferTest, SwitchedOffInCsTheLogarithmicGridStays)
     pParamFloat[4] = 1;  // logarithmic grid
     paramVectorToGlobals();
     ASSERT_TRUE(bLogSGrid);
-    script.expectDialog(kCaption, headless::DialogAnswer().check(553));
+    script.expectDialog(kBufferCaption, headless::DialogAnswer().check(553));
     window->EvCommand(552, nullptr, 0);
     ASSERT_TRUE(bBufferMismatch);
-    script.expectDialog(kCaption, headless::DialogAnswer().check(553, false));
+    script.expectDialog(kBufferCaption, headless::DialogAnswer().check(553, false));
     window->EvCommand(552, nullptr, 0);
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_FALSE(bBufferMismatch);
@@ -545,7 +543,7 @@ TEST_F(BufferTest, TheBufferSignalFloatsWhenItIsFitted)
     ASSERT_TRUE(bAlgebraicBaseline);
     headless::Script script;
     for (int fit : {1, 0, 1}) {
-        script.expectDialog(kCaption, headless::DialogAnswer().check(561, fit == 1));
+        script.expectDialog(kBufferCaption, headless::DialogAnswer().check(561, fit == 1));
         window->EvCommand(552, nullptr, 0);
         EXPECT_EQ(script.pending(), 0u);
         EXPECT_TRUE(bBufferMismatch);

@@ -36,8 +36,6 @@ using namespace gridtest;
 
 namespace {
 
-double omega2(double rpm) { return std::pow(rpm * 2 * M_PI / 60, 2); }
-
 // n steps of dt seconds of the co-solute's own propagation.
 void stepCosolute(int n, double dt)
 {
@@ -404,7 +402,7 @@ protected:
     }
 };
 
-const char* kCaption = "Inhomogeneous Solvent Parameters";
+const char* kSolventCaption = "Inhomogeneous Solvent Parameters";
 
 }  // namespace
 
@@ -448,7 +446,7 @@ TEST_F(SolventDialogTest, TheKindOfSolventAndTheModelSwitch)
     headless::Script script;
     // both kinds checked: the co-solute; the model goes on with its notes and
     // the parameters to standard conditions
-    script.expectDialog(kCaption, headless::DialogAnswer().check(857).check(840).check(844));
+    script.expectDialog(kSolventCaption, headless::DialogAnswer().check(857).check(840).check(844));
     // the co-solute's density and viscosity tables are read (there are none)
     script.expectMessageBox("could not open", IDOK).expectMessageBox("could not open", IDOK);
     script.expectMessageBox("this is only implemented for regular Lamm equation models\nlike", IDOK);
@@ -465,7 +463,7 @@ TEST_F(SolventDialogTest, TheKindOfSolventAndTheModelSwitch)
     // neither checked: the compressible solvent; the model stays on. Its
     // buffer viscosity is typed in Poise (1 P = 0.1 Pa s): 0.01503 P, 1.5
     // times water's 1.002 mPa s at 20 degrees
-    script.expectDialog(kCaption, headless::DialogAnswer().check(840, false).check(844, false).set(843, "0.01503"));
+    script.expectDialog(kSolventCaption, headless::DialogAnswer().check(840, false).check(844, false).set(843, "0.01503"));
     window->EvCommand(542, nullptr, 0);
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(bCompressibleSolvent);
@@ -473,7 +471,7 @@ TEST_F(SolventDialogTest, TheKindOfSolventAndTheModelSwitch)
     EXPECT_NEAR(fGradientBufferViscosity, 1.503e-3, 1e-9);
     EXPECT_NEAR(fGradientBufferViscosityRef, 1.5, 1e-6);
     // off: the parameters back to experimental conditions
-    script.expectDialog(kCaption, headless::DialogAnswer().check(857, false));
+    script.expectDialog(kSolventCaption, headless::DialogAnswer().check(857, false));
     script.expectMessageBox("changing s and D (and M) back to experimental conditions!", IDOK);
     window->EvCommand(542, nullptr, 0);
     EXPECT_EQ(script.pending(), 0u);
@@ -489,14 +487,14 @@ TEST_F(SolventDialogTest, EditsThatDoNotParseKeepTheirValues)
 {
     VBAR = 0.72f;
     headless::Script script;
-    script.expectDialog(kCaption, headless::DialogAnswer().set(838, "abc").set(846, "2.5"));
+    script.expectDialog(kSolventCaption, headless::DialogAnswer().set(838, "abc").set(846, "2.5"));
     window->EvCommand(542, nullptr, 0);
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_FLOAT_EQ(VBAR, 0.72f);
     EXPECT_EQ(dCosoluteLoading, 2.5);
     EXPECT_FALSE(bInhomogeneousSolvent);
-    script.expectDialog(kCaption, headless::DialogAnswer().check(857).set(838, "abc"));
-    script.expectDialog(kCaption, headless::DialogAnswer().cancel());
+    script.expectDialog(kSolventCaption, headless::DialogAnswer().check(857).set(838, "abc"));
+    script.expectDialog(kSolventCaption, headless::DialogAnswer().cancel());
     window->EvCommand(542, nullptr, 0);
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_FALSE(bInhomogeneousSolvent);
@@ -509,20 +507,20 @@ TEST_F(SolventDialogTest, EditsThatDoNotParseKeepTheirValues)
     fBottom = 7.2f;
     dOmegaNow = 60000;
     for (const char* szGrid : {"4", "4.9"}) {
-        script.expectDialog(kCaption, headless::DialogAnswer().check(857).set(838, "0.73").set(851, szGrid));
-        script.expectDialog(kCaption, headless::DialogAnswer().cancel());
+        script.expectDialog(kSolventCaption, headless::DialogAnswer().check(857).set(838, "0.73").set(851, szGrid));
+        script.expectDialog(kSolventCaption, headless::DialogAnswer().cancel());
         window->EvCommand(542, nullptr, 0);
         EXPECT_EQ(script.pending(), 0u) << szGrid;
     }
-    script.expectDialog(kCaption, headless::DialogAnswer().check(857).set(838, "0.73").set(841, "330"));
-    script.expectDialog(kCaption, headless::DialogAnswer().cancel());
+    script.expectDialog(kSolventCaption, headless::DialogAnswer().check(857).set(838, "0.73").set(841, "330"));
+    script.expectDialog(kSolventCaption, headless::DialogAnswer().cancel());
     window->EvCommand(542, nullptr, 0);
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_FALSE(bInhomogeneousSolvent);
     EXPECT_EQ(nCosoluteGridSize, 50);
     // a negative compressibility is taken
     bTruncateGrid = 0;
-    script.expectDialog(kCaption, headless::DialogAnswer().check(857).set(838, "0.73").set(841, "-330").set(851, "5"))
+    script.expectDialog(kSolventCaption, headless::DialogAnswer().check(857).set(838, "0.73").set(841, "-330").set(851, "5"))
         .expectMessageBox("this is only implemented for regular Lamm equation models and ls-g*(s)", IDOK)
         .expectMessageBox("changing s and D (and M) to standard conditions!", IDOK);
     window->EvCommand(542, nullptr, 0);
@@ -541,7 +539,7 @@ TEST_F(SolventDialogTest, ACompressibilityTakenWithoutScansIsCheckedWhenTheModel
 {
     bTruncateGrid = 0;
     headless::Script script;
-    script.expectDialog(kCaption, headless::DialogAnswer().check(857).set(838, "0.73").set(841, "500"))
+    script.expectDialog(kSolventCaption, headless::DialogAnswer().check(857).set(838, "0.73").set(841, "500"))
         .expectMessageBox("this is only implemented for regular Lamm equation models and ls-g*(s)", IDOK)
         .expectMessageBox("changing s and D (and M) to standard conditions!", IDOK);
     window->EvCommand(542, nullptr, 0);
@@ -578,12 +576,12 @@ TEST_F(SolventDialogTest, ACompressibilityTakenWithoutScansIsCheckedWhenTheModel
 TEST_F(SolventDialogTest, CoefficientFiles)
 {
     headless::Script script;
-    script.expectDialog(kCaption, headless::DialogAnswer().check(863, false).check(858));
+    script.expectDialog(kSolventCaption, headless::DialogAnswer().check(863, false).check(858));
     script.expectFileCancel("Select NONIDEAL D(c) Data File");
     script.expectMessageBox("Could Not Open New NONIDEAL D(c) Data File", IDOK);
     window->EvCommand(542, nullptr, 0);
     EXPECT_FALSE(bNonidealCosolute);
-    script.expectDialog(kCaption, headless::DialogAnswer().check(863, false).check(850).check(858));
+    script.expectDialog(kSolventCaption, headless::DialogAnswer().check(863, false).check(850).check(858));
     script.expectFileCancel("Select NONIDEAL D(c) Data File");
     script.expectMessageBox("Could Not Open New NONIDEAL D(c) Data File", IDOK);
     window->EvCommand(542, nullptr, 0);
@@ -593,13 +591,13 @@ TEST_F(SolventDialogTest, CoefficientFiles)
     const std::string good = scratch + "/density.dat", bad = scratch + "/bad.dat";
     std::ofstream(good) << "0.99823\n0\n12.5\n";
     std::ofstream(bad) << "1.0\nnan\n";
-    script.expectDialog(kCaption, headless::DialogAnswer().check(860));
+    script.expectDialog(kSolventCaption, headless::DialogAnswer().check(860));
     script.expectOpenFile("Select DENSITY(c) Data File", {good});
     window->EvCommand(542, nullptr, 0);
     ASSERT_EQ(nDensityCoeffs, 3);
     EXPECT_NEAR(cosoluteDensity(2.0), 0.99823 + 0.01 * 12.5 * 2, 1e-7);  // the file read as floats
     EXPECT_EQ(std::string(densityTableFile()), good);
-    script.expectDialog(kCaption, headless::DialogAnswer().check(860));
+    script.expectDialog(kSolventCaption, headless::DialogAnswer().check(860));
     script.expectOpenFile("Select DENSITY(c) Data File", {bad});
     script.expectMessageBox("not finite", IDOK);
     window->EvCommand(542, nullptr, 0);

@@ -41,18 +41,7 @@ Profiles run(bool bHat, int N, double s = 4, double D = 6e-7)
     return models();
 }
 
-double omega2(double rpm)
-{
-    const double w = rpm * 2 * M_PI / 60;
-    return w * w;
-}
-
 // The point of the scan radii nearest r.
-int pointAt(double r, const Experiment& e)
-{
-    return int(std::lround((r - e.meniscus) / (e.bottom - e.meniscus) * (e.nPoints - 1))) + 1;
-}
-
 }  // namespace
 
 // The Claverie propagator and the solver object's static-grid engine solve the

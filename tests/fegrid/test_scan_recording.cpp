@@ -28,17 +28,6 @@ using namespace gridtest;
 
 namespace {
 
-double omega2(double rpm)
-{
-    const double w = rpm * 2 * M_PI / 60;
-    return w * w;
-}
-
-int pointAt(double r, const Experiment& e)
-{
-    return int(std::lround((r - e.meniscus) / (e.bottom - e.meniscus) * (e.nPoints - 1))) + 1;
-}
-
 bool allZero(int p)
 {
     const int k = pScanTimeOrder[p];

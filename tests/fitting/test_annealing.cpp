@@ -25,20 +25,20 @@ using namespace win;
 
 namespace {
 
-int gEvaluations = 0;
+int gAnnealEvaluations = 0;
 
 // Rosenbrock's valley lifted to a minimum of 1, so that the relative spread
 // of the values ends a simplex before its vertices collapse.
-float rosenbrock(float* p, TXLAWindow*)
+float annealedRosenbrock(float* p, TXLAWindow*)
 {
-    ++gEvaluations;
+    ++gAnnealEvaluations;
     const float a = 1 - p[1], b = p[2] - p[1] * p[1];
     return a * a + 100 * b * b + 1;
 }
 
 float bowl(float* p, TXLAWindow*)
 {
-    ++gEvaluations;
+    ++gAnnealEvaluations;
     return (p[1] - 1) * (p[1] - 1) + (p[2] + 2) * (p[2] + 2) + 1;
 }
 
@@ -46,7 +46,7 @@ float bowl(float* p, TXLAWindow*)
 // across the crease both fail, and the simplex shrinks onto its best vertex.
 float crease(float* p, TXLAWindow*)
 {
-    ++gEvaluations;
+    ++gAnnealEvaluations;
     return std::fabs(p[1] - p[2]) * 50 + std::fabs(p[1] + p[2] - 1) + 1;
 }
 
@@ -88,7 +88,7 @@ class AnnealingSimplexTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gEvaluations = 0;
+        gAnnealEvaluations = 0;
         for (int k = 1; k <= nParams; ++k) pParamFloat[k] = 0;
     }
 };
@@ -118,22 +118,22 @@ TEST_F(AnnealingSimplexTest, AtTemperatureZeroItIsThePlainSimplexWithoutTheSprea
     // Rosenbrock's valley, and a crease that makes the simplex shrink
     int nCount = 0;
     int nBudget = 5000;
-    for (SimplexObjective f : {rosenbrock, crease}) {
+    for (SimplexObjective f : {annealedRosenbrock, crease}) {
         Simplex plain(-1.2f, 1.0f, 0.3f, f), thermal(-1.2f, 1.0f, 0.3f, f);
-        gEvaluations = 0;
+        gAnnealEvaluations = 0;
         amoeba(nullptr, plain.p, plain.y, 2, 1e-6f, f, &nCount, nullptr);
-        const int nPlain = gEvaluations;
-        gEvaluations = 0;
+        const int nPlain = gAnnealEvaluations;
+        gAnnealEvaluations = 0;
         nBudget = 5000;
         nAnnealingSeed = -3;
         amebsa(0.0f, nullptr, thermal.p, thermal.y, 2, thermal.pb, &thermal.yb, 1e-6f, f, &nBudget, nullptr);
         EXPECT_GT(nPlain, 20);
-        EXPECT_EQ(gEvaluations, nPlain);
+        EXPECT_EQ(gAnnealEvaluations, nPlain);
         EXPECT_EQ(5000 - nBudget, nCount);  // the budget counts as the simplex's counter does
         EXPECT_TRUE(plain.SameAs(thermal));
         // the best point ever is the best vertex (on the crease that vertex
         // comes from a shrink, whose points are no trials)
-        if (f == rosenbrock) {
+        if (f == annealedRosenbrock) {
             EXPECT_EQ(thermal.yb, thermal.y[1]);
         }
     }
@@ -141,14 +141,14 @@ TEST_F(AnnealingSimplexTest, AtTemperatureZeroItIsThePlainSimplexWithoutTheSprea
     // A collapsed simplex: the plain one stops at its spread test without an
     // evaluation; the thermal one has no spread test and spends its budget.
     Simplex flat(0.5f, 0.5f, 1e-7f, bowl), flat2(0.5f, 0.5f, 1e-7f, bowl);
-    gEvaluations = 0;
+    gAnnealEvaluations = 0;
     amoeba(nullptr, flat.p, flat.y, 2, 0.0f, bowl, &nCount, nullptr);
-    EXPECT_EQ(gEvaluations, 0);
+    EXPECT_EQ(gAnnealEvaluations, 0);
     EXPECT_TRUE(bSimplexStarted);
     nBudget = 30;
     amebsa(0.0f, nullptr, flat2.p, flat2.y, 2, flat2.pb, &flat2.yb, 0.0f, bowl, &nBudget, nullptr);
     EXPECT_LT(nBudget, 0);
-    EXPECT_GE(gEvaluations, 30);
+    EXPECT_GE(gAnnealEvaluations, 30);
 }
 
 TEST_F(AnnealingSimplexTest, TheBestPointEverStaysWhenTheSimplexWandersUphill)

@@ -25,7 +25,7 @@ using namespace win;
 namespace {
 
 // The text of the last box with this caption, or "".
-std::string boxText(const headless::Script& script, const std::string& caption)
+std::string lastBoxText(const headless::Script& script, const std::string& caption)
 {
     const std::string head = "MessageBox \"" + caption + "\" \"";
     std::string text;
@@ -123,10 +123,10 @@ TEST_F(DiscreteFitTest, TheVarianceRatioBoxesForEqualDegreesOfFreedomShowFItself
         .expectMessageBox("CALCULATE SOSQ RATIO", IDOK);
     command(272);
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(boxText(script, "CALCUALTE SOSQ RATIO"),
+    EXPECT_EQ(lastBoxText(script, "CALCUALTE SOSQ RATIO"),
               "variance (or sosq) ratio (chisq1/chisq2) at a 68.3% confidence level (n1=1000, n2=1000) is "
               "1.030578\\ncritical relative rmsd increase is a factor of 1.015174\" MB_OK -> IDOK");
-    EXPECT_EQ(boxText(script, "CALCULATE SOSQ RATIO"),
+    EXPECT_EQ(lastBoxText(script, "CALCULATE SOSQ RATIO"),
               "for current rmsd (0.004000): critical value is 0.004061\" MB_OK -> IDOK");
     for (const std::string& l : script.lines()) {
         if (l.compare(0, 5, "Input") == 0) {
@@ -142,7 +142,7 @@ TEST_F(DiscreteFitTest, TheVarianceRatioBoxesForEqualDegreesOfFreedomShowFItself
         .expectMessageBox("degrees of freedom below 1", IDOK);
     command(272);
     EXPECT_EQ(bad.pending(), 0u);
-    EXPECT_EQ(boxText(bad, "CALCUALTE SOSQ RATIO"), "");
+    EXPECT_EQ(lastBoxText(bad, "CALCUALTE SOSQ RATIO"), "");
 }
 
 TEST_F(IntervalTest, TheIntervalOfSBracketsTheTruthAndItsBoundsMeetTheCriticalRmsd)
@@ -208,7 +208,7 @@ TEST_F(IntervalTest, TheIntervalOfSBracketsTheTruthAndItsBoundsMeetTheCriticalRm
     command(285);
     EXPECT_EQ(script.pending(), 0u);
     float s = 0, lo = 0, hi = 0, r = 0;
-    const std::string text = boxText(script, "calculate error in s");
+    const std::string text = lastBoxText(script, "calculate error in s");
     ASSERT_EQ(std::sscanf(text.c_str(), "s = %f [%f, %f] S\\n(critical rmsd value is %f)", &s, &lo, &hi, &r), 4)
         << text;
     EXPECT_NEAR(s, pParamValue[5], 0.0005f);
@@ -226,7 +226,7 @@ TEST_F(IntervalTest, TheIntervalOfDIsShownInItsUnits)
     command(286);
     EXPECT_EQ(script.pending(), 0u);
     float d = 0, lo = 0, hi = 0, r = 0;
-    const std::string text = boxText(script, "calculate error in M");
+    const std::string text = lastBoxText(script, "calculate error in M");
     ASSERT_EQ(std::sscanf(text.c_str(), "D = %f [%f, %f] 1e-7 cm^2/sec\\n(critical rmsd value is %f)", &d, &lo, &hi,
                           &r),
               4)
@@ -276,7 +276,7 @@ TEST_F(IntervalTest, AKeyStopsTheSearchAndTheVectorComesBack)
         script.pressKey(VK_SPACE);
         command(285);
         EXPECT_EQ(script.pending(), 0u);
-        return boxText(script, "calculate error in s");
+        return lastBoxText(script, "calculate error in s");
     };
     char szExpected[80];
     std::snprintf(szExpected, sizeof szExpected, "s = %.3f [stopped, stopped] S\\n(critical rmsd value is ",
@@ -311,7 +311,7 @@ TEST_F(IntervalTest, AConfidenceLevelOutsideZeroToOneIsRefused)
                 .expectMessageBox("the confidence level must lie between 0 and 1", IDOK);
             command(bS ? 285 : 286);
             EXPECT_EQ(script.pending(), 0u) << szLevel;
-            EXPECT_EQ(boxText(script, bS ? "calculate error in s" : "calculate error in M"),
+            EXPECT_EQ(lastBoxText(script, bS ? "calculate error in s" : "calculate error in M"),
                       "the confidence level must lie between 0 and 1\" MB_OK -> IDOK")
                 << szLevel;
         }
@@ -332,6 +332,6 @@ TEST_F(IntervalTest, RefitsThatCannotRunEndEachSideAtTheCap)
     script.expectMessageBox("calculate error in s", IDOK);
     command(285);
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_NE(boxText(script, "calculate error in s").find("[stopped, stopped] S"), std::string::npos);
+    EXPECT_NE(lastBoxText(script, "calculate error in s").find("[stopped, stopped] S"), std::string::npos);
     EXPECT_EQ(std::vector<float>(pParamValue + 1, pParamValue + nParams + 1), saved);
 }

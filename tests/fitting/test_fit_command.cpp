@@ -24,7 +24,7 @@ const char* szMeniscusQuestion =
     "Left fitting limit is at smaller radius than maximum potential meniscus value.\nThis could cause problems during "
     "the fit.\nFix by repositioning maximum meniscus?";
 
-int pixelOf(float r) { return int(pDataPlot->MapX(r) * 1400.0 / 1399 + 0.5); }
+int clientPixelOf(float r) { return int(pDataPlot->MapX(r) * 1400.0 / 1399 + 0.5); }
 
 COLORREF pixel(TXLAWindow* w, int x, int y)
 {
@@ -78,7 +78,7 @@ TEST_F(FitCommandTest, AMeniscusRangeIntoTheFitLimitsIsMovedOnlyWithConsent)
 
     // Yes: the bound goes 0.001 cm inside the limit, its marker moves (drawn
     // over in XOR at the old radius, drawn at the new one)
-    const int y = 300, xOld = pixelOf(5.97f), xNew = pixelOf(5.949f);
+    const int y = 300, xOld = clientPixelOf(5.97f), xNew = clientPixelOf(5.949f);
     ASSERT_NE(xOld, xNew);
     const COLORREF cOld = pixel(window.get(), xOld, y), cNew = pixel(window.get(), xNew, y);
     script.expectMessageBox(szMeniscusQuestion, IDYES);

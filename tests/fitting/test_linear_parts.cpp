@@ -36,10 +36,10 @@ const double kSpeciesS[5] = {0, 2.0, 6.5, 11.0, 15.0};
 // Scans and noise grid of the scene; the included species, their bases as
 // the model evaluation delivers them (unit signal x the amplitude they were
 // simulated with) and the data.
-struct Experiment {
+struct LinearExperiment {
     std::vector<double> delivered{0, 1.3, 0.7, 1.1, 0.9};
 
-    explicit Experiment(std::vector<int> included)
+    explicit LinearExperiment(std::vector<int> included)
     {
         SceneOptions o;
         o.nGrid = 2;
@@ -113,7 +113,7 @@ void setSwitches(bool ti, bool baseline, bool concentrations, bool ri)
 // alone gives the amplitudes and the profile.
 TEST(LinearParts, TimeAndRadialInvariantNoiseWithAmplitudes)
 {
-    Experiment e({1, 2});
+    LinearExperiment e({1, 2});
     e.SetData({0, 2.0, 0.5, 0, 0}, profileOf, offsetOf);
     setSwitches(true, false, true, true);
     ASSERT_EQ(linearPartsRoutine(), &calcLinearPartsTiRiNoise);
@@ -128,7 +128,7 @@ TEST(LinearParts, TimeAndRadialInvariantNoiseWithAmplitudes)
     EXPECT_EQ(pParamValue[9], pSpeciesConc[1]);
     EXPECT_EQ(pParamValue[10], pSpeciesConc[2]);
     EXPECT_EQ(fBaseline, 0.0f);
-    EXPECT_LT(Experiment::MaxResidual(), 1e-5);
+    EXPECT_LT(LinearExperiment::MaxResidual(), 1e-5);
     // The bases are scaled by the amplitudes.
     const int k = pScanTimeOrder[3];
     EXPECT_NEAR(pppExtraNoiseScan[1][k][70], 2.0 * unitSignal(kSpeciesS[1], k, 70), 1e-5);
@@ -141,7 +141,7 @@ TEST(LinearParts, TimeAndRadialInvariantNoiseWithAmplitudes)
     EXPECT_NEAR(fSpeciesAmplitude[2], 0.5, 1e-5);
     for (int j = 1; j <= nNoiseGridPoints; j++) EXPECT_NEAR(pTINoiseSaved[j], ti[j - 1], 2e-6);
     for (int s = 1; s <= nScans; s++) EXPECT_NEAR(pRINoiseSaved[s], ri[s - 1] + 0.3, 2e-6);
-    EXPECT_LT(Experiment::MaxResidual(), 1e-5);
+    EXPECT_LT(LinearExperiment::MaxResidual(), 1e-5);
 
     // TI noise alone: the data the amplitudes and the radial profile were
     // made with come back, and no residual.
@@ -153,11 +153,11 @@ TEST(LinearParts, TimeAndRadialInvariantNoiseWithAmplitudes)
     EXPECT_NEAR(fSpeciesAmplitude[1], 2.0, 1e-5);
     EXPECT_NEAR(fSpeciesAmplitude[2], 0.5, 1e-5);
     for (int j = 1; j <= nNoiseGridPoints; j += 10) EXPECT_NEAR(pTINoiseSaved[j], profileOf(pNoiseGrid[j]), 2e-5) << j;
-    EXPECT_LT(Experiment::MaxResidual(), 2e-5);
+    EXPECT_LT(LinearExperiment::MaxResidual(), 2e-5);
 
     // Close to equilibrium, a species whose signal changes by less than
     // 0.05 % over the scans still gets its amplitude from that change.
-    Experiment near({1});
+    LinearExperiment near({1});
     setSwitches(true, false, true, true);
     const auto eq = [](int k, int j) {
         const double r = pNoiseGrid[j];
@@ -177,13 +177,13 @@ TEST(LinearParts, TimeAndRadialInvariantNoiseWithAmplitudes)
 // those of the fit without it.
 TEST(LinearParts, NegativeAmplitudeIsHeldAtZero)
 {
-    Experiment without({1, 3});
+    LinearExperiment without({1, 3});
     without.SetData({0, 1.0, -0.4, 0.8, 0}, profileOf, offsetOf);
     setSwitches(true, false, true, true);
     calcLinearPartsTiRiNoise();
     const float a1 = fSpeciesAmplitude[1], a3 = fSpeciesAmplitude[3];
 
-    Experiment with({1, 2, 3});
+    LinearExperiment with({1, 2, 3});
     with.SetData({0, 1.0, -0.4, 0.8, 0}, profileOf, offsetOf);
     calcLinearPartsTiRiNoise();
     EXPECT_EQ(fSpeciesAmplitude[2], 0.0f);
@@ -197,7 +197,7 @@ TEST(LinearParts, NegativeAmplitudeIsHeldAtZero)
 // only and with baseline and RI noise.
 TEST(LinearParts, ConstantModelSignal)
 {
-    Experiment e({1});
+    LinearExperiment e({1});
     for (int k = 1; k <= nScans; k++)
         for (int j = 1; j <= nNoiseGridPoints; j++) pppExtraNoiseScan[1][k][j] = 0.8f;
     fSpeciesAmplitude[1] = 0.8f;
@@ -222,7 +222,7 @@ TEST(LinearParts, ConstantModelSignal)
 // times its own sum over the data (species 1 excluded, 2 and 3 included).
 TEST(LinearParts, AmplitudesForAFixedBaseline)
 {
-    Experiment e({2, 3});
+    LinearExperiment e({2, 3});
     e.SetData({0, 0, 1.5, 0.5, 0}, nullptr, nullptr, 0.1);
     setSwitches(false, false, true, false);
     ASSERT_EQ(linearPartsRoutine(), &calcAmplitudesOnly);
@@ -233,7 +233,7 @@ TEST(LinearParts, AmplitudesForAFixedBaseline)
     EXPECT_NEAR(fSpeciesAmplitude[3], 0.5, 1e-5);
     EXPECT_NEAR(pSpeciesConc[2], 2.0, 1e-5);   // the total
     EXPECT_NEAR(pSpeciesConc[3], 0.25, 1e-5);  // the fraction
-    EXPECT_LT(Experiment::MaxResidual(), 1e-5);
+    EXPECT_LT(LinearExperiment::MaxResidual(), 1e-5);
 }
 
 // An algebraic baseline with the amplitudes: the baseline is the mean
@@ -241,7 +241,7 @@ TEST(LinearParts, AmplitudesForAFixedBaseline)
 // first scan the initial distribution it keeps no baseline.
 TEST(LinearParts, AlgebraicBaselineAndTheInitialDistributionScan)
 {
-    Experiment e({1, 2});
+    LinearExperiment e({1, 2});
     e.SetData({0, 0.7, 0.3, 0, 0}, nullptr, nullptr, 0.05);
     setSwitches(false, true, true, false);
     ASSERT_EQ(linearPartsRoutine(), &calcLinearPartsWithBaseline);
@@ -251,7 +251,7 @@ TEST(LinearParts, AlgebraicBaselineAndTheInitialDistributionScan)
     EXPECT_NEAR(fSpeciesAmplitude[2], 0.3, 1e-5);
     EXPECT_NEAR(fBaseline, 0.05, 1e-5);
     EXPECT_EQ(pParamValue[15], fBaseline);
-    EXPECT_LT(Experiment::MaxResidual(), 1e-5);
+    EXPECT_LT(LinearExperiment::MaxResidual(), 1e-5);
 
     // A species whose signal hardly changes over the fitted radii and the
     // scans (it falls by 0.34 % across the cell and by less than 0.03 %
@@ -260,7 +260,7 @@ TEST(LinearParts, AlgebraicBaselineAndTheInitialDistributionScan)
     // arithmetic the data's mean drops out, as the basis is centred over
     // the same points; but the basis' mean is kept in float, and only the
     // centred data leave that rounding unmagnified by so flat a signal.
-    Experiment flat({1});
+    LinearExperiment flat({1});
     const auto plateau = [](int k, int j) {
         return std::exp(-3e-3 * (pNoiseGrid[j] - 6.03)) * (1.0 - 6e-4 * std::exp(-pScanHeaders[k].time / 2000.0));
     };
@@ -278,7 +278,7 @@ TEST(LinearParts, AlgebraicBaselineAndTheInitialDistributionScan)
     calcLinearPartsWithBaseline();
     EXPECT_NEAR(fSpeciesAmplitude[1], 2.0, 1e-4);
     EXPECT_NEAR(fBaseline, 0.4, 1e-4);
-    EXPECT_LT(Experiment::MaxResidual(), 1e-5);
+    EXPECT_LT(LinearExperiment::MaxResidual(), 1e-5);
 
     // A fixed baseline only (no switch): added from nFirstModelScan on.
     setSwitches(false, false, false, false);
@@ -296,7 +296,7 @@ TEST(LinearParts, AlgebraicBaselineAndTheInitialDistributionScan)
 // delivered signal, the noise is solved; no routine changes the data.
 TEST(LinearParts, GivenConcentrationsAndUnchangedData)
 {
-    Experiment e({1, 2});
+    LinearExperiment e({1, 2});
     // The data are the delivered model plus noise.
     e.SetData({0, 1.3, 0.7, 0, 0}, profileOf, offsetOf);
     setSwitches(true, false, false, true);
@@ -306,7 +306,7 @@ TEST(LinearParts, GivenConcentrationsAndUnchangedData)
     calcTiRiNoiseOnly();
     EXPECT_EQ(pSpeciesConc[1], conc1);
     EXPECT_FLOAT_EQ(fSpeciesAmplitude[1], 1.3f);
-    EXPECT_LT(Experiment::MaxResidual(), 1e-5);
+    EXPECT_LT(LinearExperiment::MaxResidual(), 1e-5);
     EXPECT_TRUE(data == dataSnapshot());
 
     for (auto routine : {calcLinearPartsTiNoise, calcTiNoiseProfile, calcLinearPartsBaselineRiNoise,
@@ -323,7 +323,7 @@ TEST(LinearParts, GivenConcentrationsAndUnchangedData)
     ASSERT_EQ(linearPartsRoutine(), &calcTiNoiseProfile);
     e.Deliver();
     calcTiNoiseProfile();
-    EXPECT_LT(Experiment::MaxResidual(), 2e-5);
+    EXPECT_LT(LinearExperiment::MaxResidual(), 2e-5);
     for (int j = 1; j <= nNoiseGridPoints; j += 10) EXPECT_NEAR(pTINoiseSaved[j], profileOf(pNoiseGrid[j]), 2e-5) << j;
 
     // The routine table, first match winning.
@@ -349,7 +349,7 @@ TEST(LinearParts, GivenConcentrationsAndUnchangedData)
 // delivered signal + a radial profile + scan offsets) and the basis as it was.
 TEST(LinearParts, EachInteractingOrContinuousModelKeepsItsSignalUnderTheNoise)
 {
-    Experiment e({1});
+    LinearExperiment e({1});
     unsigned char* const models[] = {&bModelMonomerDimer,      &bModelMonomerTrimer,    &bModelSelfAssoc124,
                                      &bModelSelfAssoc148,      &bModelNonidealSingle,   &bModelNonidealMultiple,
                                      &bModelHeteroAssociation, &bModelContinuous};
@@ -367,7 +367,7 @@ TEST(LinearParts, EachInteractingOrContinuousModelKeepsItsSignalUnderTheNoise)
         calcTiRiNoiseOnly();
         const long nModel = pModel - models[0];
         EXPECT_EQ(nActiveSpecies, 1) << nModel;
-        EXPECT_LT(Experiment::MaxResidual(), 1e-5) << nModel;
+        EXPECT_LT(LinearExperiment::MaxResidual(), 1e-5) << nModel;
         EXPECT_EQ(pppExtraNoiseScan[1][3][70], fBasis) << nModel;
     }
     for (unsigned char* p : models) *p = 0;
@@ -408,7 +408,7 @@ TEST(SpeciesTotals, TotalFractionsAndNormalisedBases)
     EXPECT_EQ(pSpeciesConc[1], 4.0f);
 
     // Normalisation: divided by the factor, zero for a factor 0, the factor kept.
-    Experiment e({1, 2});
+    LinearExperiment e({1, 2});
     fSpeciesAmplitude[1] = 2.5f;
     fSpeciesAmplitude[2] = 0.0f;
     const float before = pppExtraNoiseScan[1][2][60];

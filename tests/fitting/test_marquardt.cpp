@@ -42,12 +42,12 @@ using namespace win;
 
 namespace {
 
-int gEvaluations = 0;
+int gMarquardtEvaluations = 0;
 
 // One scan of 60 points from 6.0 to 7.0 cm: y = A exp(-k (r - 6)) + c.
 float expModel(float* v, TXLAWindow*)
 {
-    ++gEvaluations;
+    ++gMarquardtEvaluations;
     for (int i = 1; i <= pScanPoints[1]; ++i)
         ppFit[1][i] = v[1] * std::exp(-v[2] * (ppRadius[1][i] - 6.0f)) + v[3];
     return 0.0f;
@@ -67,7 +67,7 @@ protected:
     static constexpr int nPoints = 60;
     void SetUp() override
     {
-        gEvaluations = 0;
+        gMarquardtEvaluations = 0;
         r.assign(nPoints + 1, 0.0f);
         signal.assign(nPoints + 1, 0.0f);
         fit.assign(nPoints + 1, 0.0f);
@@ -124,7 +124,7 @@ TEST_F(SyntheticScanTest, TheCurvatureOfAnAmplitudeIsThatOfItsAnalyticDerivative
     start(2.0f, 3.0f, 0.1f, a, ia);
     CMarquardtCore core = {expModel, false, 0, 0.0};
     marquardtCurvature(core, nullptr, a, ia, 3, pMLAlpha, pMLBeta, &chisq);
-    EXPECT_EQ(gEvaluations, 4);  // the base point and one per parameter
+    EXPECT_EQ(gMarquardtEvaluations, 4);  // the base point and one per parameter
     EXPECT_EQ(dMLTestPoints, nPoints);
     // the model is linear in A: d(model)/d(scaled A) = 2 exp(-3 (r - 6))
     double jtj = 0, jtr = 0, sumsq = 0;
@@ -333,7 +333,7 @@ TEST_F(SyntheticScanTest, ADampedSystemThatCannotBeSolvedIsARejectedStep)
     start(1.5f, 2.5f, 0.15f, a, ia);
     CMarquardtCore core = {expModel, false, 0, 0.0};
     marquardtStep(core, nullptr, a, ia, 3, &chisq, &lambda);
-    ASSERT_EQ(gEvaluations, 8);  // the curvature at the start and at the first trial
+    ASSERT_EQ(gMarquardtEvaluations, 8);  // the curvature at the start and at the first trial
     // A curvature that is not positive definite: the solver cannot solve it.
     pMLAlpha[1][1] = 1;
     pMLAlpha[1][2] = pMLAlpha[2][1] = 2;
@@ -341,7 +341,7 @@ TEST_F(SyntheticScanTest, ADampedSystemThatCannotBeSolvedIsARejectedStep)
     const double aBefore[4] = {0, a[1], a[2], a[3]};
     const double dLambda = lambda, dChisq = chisq;
     marquardtStep(core, nullptr, a, ia, 3, &chisq, &lambda);
-    EXPECT_EQ(gEvaluations, 8);  // no trial
+    EXPECT_EQ(gMarquardtEvaluations, 8);  // no trial
     EXPECT_EQ(lambda, static_cast<double>(static_cast<float>(dLambda) * 10.0f));
     EXPECT_EQ(chisq, dChisq);
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(a[i], aBefore[i]);
@@ -350,13 +350,13 @@ TEST_F(SyntheticScanTest, ADampedSystemThatCannotBeSolvedIsARejectedStep)
     // Derivatives that are no numbers: the first step is rejected as well,
     // without a trial and without a box.
     freeMLArrays(0);
-    gEvaluations = 0;
+    gMarquardtEvaluations = 0;
     start(2.0f, 3.0f, 0.1f, a, ia);
     CMarquardtCore broken = {brokenSecondParameter, false, 0, 0.0};
     lambda = -1;
     headless::Script script;
     marquardtStep(broken, nullptr, a, ia, 3, &chisq, &lambda);
-    EXPECT_EQ(gEvaluations, 4);
+    EXPECT_EQ(gMarquardtEvaluations, 4);
     EXPECT_EQ(lambda, static_cast<double>(0.01f * 10.0f));
     EXPECT_EQ(chisq, broken.dOldChisq);
     EXPECT_TRUE(std::isfinite(chisq));

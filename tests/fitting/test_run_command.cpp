@@ -37,7 +37,7 @@ namespace {
 
 bool checked(TXLAWindow* w, unsigned nId) { return (GetMenuState(w->GetMenu(), nId, MF_BYCOMMAND) & MF_CHECKED) != 0; }
 
-COLORREF pixel(TXLAWindow* w, int x, int y)
+COLORREF windowPixel(TXLAWindow* w, int x, int y)
 {
     HDC dc = w->GetDC();
     COLORREF c = GetPixel(dc, x, y);
@@ -65,7 +65,7 @@ void dragLine(headless::Script& script, float from, float to)
 bool inkInColumn(TXLAWindow* w, int x, int y0, int y1)
 {
     for (int y = y0; y <= y1; y++)
-        if (pixel(w, x, y) != RGB(255, 255, 255)) return true;
+        if (windowPixel(w, x, y) != RGB(255, 255, 255)) return true;
     return false;
 }
 
@@ -74,14 +74,14 @@ class RunCommandTest : public ContiRunTest {};
 // The cursor each time the user-interface thread begins or goes on waiting
 // for the workers of a computation (the key polling's own poll runs too).
 std::vector<HCURSOR> cursorsWhileWaiting;
-WaitPollFunction pKeyPoll = nullptr;
+WaitPollFunction pRunKeyPoll = nullptr;
 
 void recordCursorAndPollKeys()
 {
     const HCURSOR c = SetCursor(nullptr);
     SetCursor(c);
     cursorsWhileWaiting.push_back(c);
-    if (pKeyPoll) pKeyPoll();
+    if (pRunKeyPoll) pRunKeyPoll();
 }
 
 }  // namespace
@@ -131,14 +131,14 @@ TEST_F(RunCommandTest, CsOfTheExampleAsAUserRunsIt)
     // The wait cursor stays up while the workers compute, once the new
     // distribution's grid and plot are made too; the arrow is back at the end.
     cursorsWhileWaiting.clear();
-    pKeyPoll = GetWaitPoll();
+    pRunKeyPoll = GetWaitPoll();
     SetWaitPoll(&recordCursorAndPollKeys);
     // The grid point at 0 S carries a constant signal, which the radial-
     // invariant noise takes entirely, and the points just above it nearly so:
     // the data barely see them, they stay empty, the noise keeps the scans'
     // baseline and the wizard has nothing to advise.
     Run(script, 213);
-    SetWaitPoll(pKeyPoll);
+    SetWaitPoll(pRunKeyPoll);
     EXPECT_EQ(script.pending(), 0u);
     ASSERT_FALSE(cursorsWhileWaiting.empty());
     EXPECT_EQ(std::count(cursorsWhileWaiting.begin(), cursorsWhileWaiting.end(), LoadCursor(nullptr, IDC_WAIT)),

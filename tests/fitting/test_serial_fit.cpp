@@ -60,7 +60,7 @@ std::string firstLine(const std::string& path)
     return line;
 }
 
-bool fileThere(const std::string& path) { return std::filesystem::exists(path); }
+bool writtenFileThere(const std::string& path) { return std::filesystem::exists(path); }
 
 int countLines(const headless::Script& script, const std::string& text)
 {
@@ -198,10 +198,10 @@ TEST_F(SerialFitTest, ByCellFitsEverySetAndWritesItsDistributionAndIntegrals)
         EXPECT_NEAR(ff0[0][0], 1.3, 0.1) << ext;
         EXPECT_EQ(firstLine(folder + "/integrals" + ext), "smin, smax, c, sw, ctot");
         ASSERT_EQ(numberRows(folder + "/integrals" + ext).size(), 10u);
-        EXPECT_TRUE(fileThere(folder + "/data_.xp"));
-        EXPECT_TRUE(fileThere(folder + "/from_morvex_series_.drellix"));
+        EXPECT_TRUE(writtenFileThere(folder + "/data_.xp"));
+        EXPECT_TRUE(writtenFileThere(folder + "/from_morvex_series_.drellix"));
     }
-    EXPECT_FALSE(fileThere(folder + "/error.txt"));
+    EXPECT_FALSE(writtenFileThere(folder + "/error.txt"));
     // the rows of the last set are the integrals of the distribution it left
     EXPECT_EQ(loadedScanExtension(), ".RA7");
     const auto rows = numberRows(folder + "/integrals.RA7");
@@ -245,9 +245,9 @@ TEST_F(SerialFitTest, AMissingSetIsSkippedAndANumericalFailureGoesToTheErrorFile
     Run(script, 593);
     EXPECT_EQ(script.pending(), 0u);
     ExpectFlagsRestored(0);
-    EXPECT_TRUE(fileThere(folder + "/distribution.RA1"));
-    EXPECT_FALSE(fileThere(folder + "/distribution.RA2"));
-    EXPECT_TRUE(fileThere(folder + "/distribution.RA3"));
+    EXPECT_TRUE(writtenFileThere(folder + "/distribution.RA1"));
+    EXPECT_FALSE(writtenFileThere(folder + "/distribution.RA2"));
+    EXPECT_TRUE(writtenFileThere(folder + "/distribution.RA3"));
     EXPECT_EQ(scantest::readText(folder + "/error.txt"), "could not create MC directory");
     // the statistics of the range all the same
     EXPECT_EQ(firstLine(folder + "/MCintegrals.RA3"),
@@ -291,7 +291,7 @@ TEST_F(SerialFitTest, ADistributionOfOnePointIsWrittenForEverySet)
         ASSERT_EQ(dist[0].size(), 2u) << ext;
         EXPECT_FLOAT_EQ(static_cast<float>(dist[0][0]), 5.0f) << ext;
         EXPECT_NEAR(dist[0][1], 0.8, 0.01) << ext;
-        EXPECT_TRUE(fileThere(folder + "/data_.xp")) << ext;
+        EXPECT_TRUE(writtenFileThere(folder + "/data_.xp")) << ext;
     }
     EXPECT_EQ(loadedScanExtension(), ".RA2");
 
@@ -311,8 +311,8 @@ TEST_F(SerialFitTest, ADistributionOfOnePointIsWrittenForEverySet)
         .expectMessageBox("with Monte-Carlo error analysis?", IDNO);
     Run(empty, 593);
     EXPECT_EQ(empty.pending(), 0u);
-    for (const char* ext : {".RA1", ".RA2"}) EXPECT_FALSE(fileThere(none + "/distribution" + ext)) << ext;
-    EXPECT_FALSE(fileThere(none + "/data_.xp"));
+    for (const char* ext : {".RA1", ".RA2"}) EXPECT_FALSE(writtenFileThere(none + "/distribution" + ext)) << ext;
+    EXPECT_FALSE(writtenFileThere(none + "/data_.xp"));
 }
 
 // By subdirectory with experiment files: set d is the one xp<d>.xp names,
@@ -361,7 +361,7 @@ TEST(SerialFitErrors, TheCodesAndTheirTexts)
     const std::string dir = tmp.Dir() + "/";
     nNumericalErrorCode = 0;
     EXPECT_FALSE(writeSerialErrorFile(dir));
-    EXPECT_FALSE(fileThere(dir + "error.txt"));
+    EXPECT_FALSE(writtenFileThere(dir + "error.txt"));
     nNumericalErrorCode = 10;
     EXPECT_TRUE(writeSerialErrorFile(dir));
     EXPECT_EQ(scantest::readText(dir + "error.txt"), "Nelder-Mead not converged");
@@ -394,7 +394,7 @@ TEST_F(SerialFitTest, NothingToSerializeAndNoScansChangeNothing)
     Run(script, 593);
     EXPECT_EQ(script.pending(), 0u);
     ExpectFlagsRestored(0);
-    EXPECT_FALSE(fileThere(folder + "/distribution.RA1"));
+    EXPECT_FALSE(writtenFileThere(folder + "/distribution.RA1"));
 }
 
 // ---------------------------------------------------------------- by list files
@@ -467,8 +467,8 @@ TEST_F(SerialFitTest, ByListLeavesTheSaturatedSetOutAndSummarisesTheOthers)
     EXPECT_EQ(scantest::readText(folder + "/integrals.RA3"),
               "smin, smax, c(in range), c(tot), sw(in range), Mwavg(in range), rmsd, rmsd/ctot(%)\n"
               "1.000 8.000  0.799941 0.799998 5.000 77076 0.000186 0.02\n");
-    EXPECT_FALSE(fileThere(folder + "/distribution.RA2"));
-    EXPECT_TRUE(fileThere(folder + "/distribution.RA3"));
+    EXPECT_FALSE(writtenFileThere(folder + "/distribution.RA2"));
+    EXPECT_TRUE(writtenFileThere(folder + "/distribution.RA3"));
 
     // a drift of 0.0125 per hour is summarised in % per hour, as it is
     // entered (docs/tools.md): 1.250 %/h
@@ -578,7 +578,7 @@ TEST_F(SerialFitTest, TheMonteCarloCountOffersItsDefaultAndACancelRunsNoSet)
     ExpectFlagsRestored(0);
     EXPECT_EQ(countLines(script, "\"# of MC iterations\" \"500.000000\" -> IDCANCEL"), 1);
     for (const char* name : {"distribution.RA1", "distribution.RA2", "summary.txt", "idswsig.txt"})
-        EXPECT_FALSE(fileThere(folder + "/" + name)) << name;
+        EXPECT_FALSE(writtenFileThere(folder + "/" + name)) << name;
 }
 
 // ---------------------------------------------------------------- with PLOKA monitoring
@@ -640,9 +640,9 @@ TEST_F(SerialFitTest, PlokaRunsEveryItemOfItsWatchFileAndWritesTheEnd)
         EXPECT_LT(fRmsdRead, 0.01f);
         EXPECT_FLOAT_EQ(fMen, 6.0f);
         EXPECT_FLOAT_EQ(fFf0, 1.3f);
-        EXPECT_TRUE(fileThere(folder + "/dfr" + name + ".txt"));
-        EXPECT_TRUE(fileThere(folder + "/dist" + name + ".txt"));
-        EXPECT_TRUE(fileThere(folder + "/distribution." + name));
+        EXPECT_TRUE(writtenFileThere(folder + "/dfr" + name + ".txt"));
+        EXPECT_TRUE(writtenFileThere(folder + "/dist" + name + ".txt"));
+        EXPECT_TRUE(writtenFileThere(folder + "/distribution." + name));
     }
     EXPECT_FALSE(std::getline(finis, line));
     EXPECT_EQ(nLines, 2);
@@ -683,8 +683,8 @@ TEST_F(SerialFitTest, PlokaListsNamedByAWindowsPathKeepTheirFilesInTheDataDirect
         .expectMessageBox("restore previous params if available?", IDNO);
     Run(script, 923);
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_TRUE(fileThere(folder + "/dfr" + fileName + ".txt")) << fileName;
-    EXPECT_TRUE(fileThere(folder + "/dist" + fileName + ".txt")) << fileName;
+    EXPECT_TRUE(writtenFileThere(folder + "/dfr" + fileName + ".txt")) << fileName;
+    EXPECT_TRUE(writtenFileThere(folder + "/dist" + fileName + ".txt")) << fileName;
     EXPECT_EQ(scantest::readText(folder + "/distFinis.txt").compare(0, setName.size() + 1, setName + "\t"), 0);
 }
 
@@ -698,7 +698,7 @@ TEST_F(SerialFitTest, PlokaMissingOrSilentEndsBeforeAnySet)
     Run(script, 923);
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_FALSE(transcriptShows(script, "Start WinExec"));
-    EXPECT_FALSE(fileThere(folder + "/distFinis.txt"));
+    EXPECT_FALSE(writtenFileThere(folder + "/distFinis.txt"));
 
     // a PLOKA that writes nothing: the wait ends at a key
     const std::string silent = scratch + "silent.sh";
@@ -710,7 +710,7 @@ TEST_F(SerialFitTest, PlokaMissingOrSilentEndsBeforeAnySet)
         .expectMessageBox("oops - can't seem to find " + folder + "/listOfLists.txt ... sorry, stopping here", IDOK);
     Run(script, 923);
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_FALSE(fileThere(folder + "/distFinis.txt"));
+    EXPECT_FALSE(writtenFileThere(folder + "/distFinis.txt"));
     EXPECT_EQ(bSerialFromListOfLists, 1);
 }
 
@@ -839,7 +839,7 @@ TEST_F(SerialFitTest, AKeyDuringASetsFitAsksWhetherTheSeriesEnds)
     EXPECT_EQ(script.pending(), 0u);
     ExpectFlagsRestored(0);
     // No: the set's files, and the next sets
-    for (const char* ext : {".RA1", ".RA2", ".RA3"}) EXPECT_TRUE(fileThere(folder + "/distribution" + ext)) << ext;
+    for (const char* ext : {".RA1", ".RA2", ".RA3"}) EXPECT_TRUE(writtenFileThere(folder + "/distribution" + ext)) << ext;
     EXPECT_EQ(bFitStoppedByUser, 0);
 
     // Yes: the series ends at once
@@ -854,5 +854,5 @@ TEST_F(SerialFitTest, AKeyDuringASetsFitAsksWhetherTheSeriesEnds)
     window->EvCommand(593, nullptr, 0);
     EXPECT_EQ(script.pending(), 0u);
     ExpectFlagsRestored(1);
-    for (const char* ext : {".RA1", ".RA2", ".RA3"}) EXPECT_FALSE(fileThere(folder + "/distribution" + ext)) << ext;
+    for (const char* ext : {".RA1", ".RA2", ".RA3"}) EXPECT_FALSE(writtenFileThere(folder + "/distribution" + ext)) << ext;
 }

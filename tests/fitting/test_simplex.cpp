@@ -14,31 +14,31 @@
 
 namespace {
 
-int gEvaluations = 0;
+int gSimplexEvaluations = 0;
 
-float rosenbrock(float* p, TXLAWindow*)
+float simplexRosenbrock(float* p, TXLAWindow*)
 {
-    ++gEvaluations;
+    ++gSimplexEvaluations;
     const float a = 1 - p[1], b = p[2] - p[1] * p[1];
     return a * a + 100 * b * b;
 }
 
 float parabola(float* p, TXLAWindow*)
 {
-    ++gEvaluations;
+    ++gSimplexEvaluations;
     return (p[1] - 3) * (p[1] - 3) + 2;
 }
 
 float flatZero(float*, TXLAWindow*)
 {
-    ++gEvaluations;
+    ++gSimplexEvaluations;
     return 0.0f;
 }
 
 // No value compares with another: the search never meets a test.
 float notANumber(float*, TXLAWindow*)
 {
-    ++gEvaluations;
+    ++gSimplexEvaluations;
     return std::nanf("");
 }
 
@@ -46,7 +46,7 @@ class SimplexTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gEvaluations = 0;
+        gSimplexEvaluations = 0;
     }
 };
 
@@ -79,7 +79,7 @@ void restartedMinimum(float* x, int n, float fSpread, SimplexObjective f)
 TEST_F(SimplexTest, RestartedSimplexFindsTheMinimaOfRosenbrockAndOfALine)
 {
     float x[3] = {0, -1.2f, 1.0f};
-    restartedMinimum(x, 2, 0.1f, rosenbrock);
+    restartedMinimum(x, 2, 0.1f, simplexRosenbrock);
     EXPECT_NEAR(x[1], 1.0f, 1e-3f);
     EXPECT_NEAR(x[2], 1.0f, 1e-3f);
 
@@ -99,7 +99,7 @@ TEST_F(SimplexTest, AVertexOfAnotherObjectiveStaysOutOfTheDiscreteModel)
     }
     bModelContinuous = 0;
     float x[3] = {0, -1.2f, 1.0f};
-    restartedMinimum(x, 2, 0.1f, rosenbrock);
+    restartedMinimum(x, 2, 0.1f, simplexRosenbrock);
     EXPECT_NEAR(x[1], 1.0f, 1e-3f);
     for (int k = 1; k <= nParams; ++k) EXPECT_EQ(pParamValue[k], 0.5f * k) << k;
 }
@@ -147,7 +147,7 @@ TEST_F(SimplexTest, TheEvaluationLimitEndsTheSearchWithItsMessageOrCode)
     win::headless::Script script;
     int nCount = 0;
     amoeba(nullptr, p, y, 2, 1e-4f, flatZero, &nCount);
-    EXPECT_EQ(gEvaluations, 0);
+    EXPECT_EQ(gSimplexEvaluations, 0);
     EXPECT_EQ(script.lines().size(), 0u);
 
     // values that never compare: the limit ends the search

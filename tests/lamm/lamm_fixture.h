@@ -14,6 +14,13 @@
 #include "numerics/nrutil.h"
 #include "scandata/scan_header.h"
 
+// The cell of most solver tests, meniscus and bottom (cm), and the angular
+// velocity of a rotor speed (rad/s), written out here rather than taken from
+// the program. (The test sources are compiled several to a unit: no test
+// file of this folder defines its own.)
+inline constexpr double kM = 6.0, kB = 7.2;
+inline double omega(double rpm) { return rpm * 2 * M_PI / 60; }
+
 struct LammExperiment {
     int nScans = 0;
     int nPoints = 0;

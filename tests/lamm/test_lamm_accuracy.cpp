@@ -16,10 +16,9 @@
 #include "lamm/lamm_ideal.h"
 #include "lamm/lamm_nonideal.h"
 #include "scandata/scan_header.h"
+#include "lamm_fixture.h"
 
 namespace {
-
-const double kM = 6.0, kB = 7.2;
 
 // The experiment of a c(s) analysis: 40 scans every 150 s from 300 s, 501
 // radii from 6.02 to 7.18 cm, fit limits at the data edges.

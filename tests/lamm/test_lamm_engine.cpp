@@ -8,10 +8,6 @@
 
 namespace {
 
-const double kM = 6.0, kB = 7.2;
-
-double omega(double rpm) { return rpm * 2 * M_PI / 60; }
-
 // Amount between the meniscus and grid point k: the integral of r times the
 // piecewise-linear profile, by the trapezoid rule on each element (exact for
 // r c with c linear up to the r^2 term, which the element weights carry).

@@ -17,8 +17,6 @@
 
 namespace {
 
-const double kM = 6.0, kB = 7.2;
-
 // n output matrices [scan][point] for the equations of a list.
 struct ListOutput {
     int n, scans, points;

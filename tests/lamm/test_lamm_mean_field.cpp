@@ -21,8 +21,6 @@
 
 namespace {
 
-const double kM = 6.0, kB = 7.2;
-
 std::unique_ptr<CLammNonIdeal> makeNonideal(LammExperiment& e, double s, double D, int n)
 {
     auto L = makeNonidealSolver(e, s, D, kM, kB, 1.0, 6.05f, 7.1f);

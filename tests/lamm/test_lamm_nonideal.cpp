@@ -13,8 +13,6 @@
 
 namespace {
 
-const double kM = 6.0, kB = 7.2;
-
 // The same experiment solved by the ideal solver on a plain static grid of n
 // points (and its refinement zones).
 void solveIdeal(LammExperiment& e, double s, double D, int n)

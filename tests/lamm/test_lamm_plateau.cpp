@@ -41,13 +41,13 @@ struct PlateauRun {
     }
 };
 
-struct Case {
+struct PlateauCase {
     double s;
     float pointsPerSigma;
     bool ramp;
 };
 
-class LammPlateauWindows : public ::testing::TestWithParam<Case> {};
+class LammPlateauWindows : public ::testing::TestWithParam<PlateauCase> {};
 
 }  // namespace
 
@@ -59,7 +59,7 @@ class LammPlateauWindows : public ::testing::TestWithParam<Case> {};
 // open for part of the run, and the steps are the same.
 TEST_P(LammPlateauWindows, AgreeWithTheSolveOverEveryRow)
 {
-    const Case c = GetParam();
+    const PlateauCase c = GetParam();
     for (const int scans : {8, 20, 40}) {
         const PlateauRun full(scans, c.s, false, c.pointsPerSigma, c.ramp), split(scans, c.s, true, c.pointsPerSigma, c.ramp);
         ASSERT_EQ(full.result, 0);
@@ -99,6 +99,6 @@ TEST(LammPlateauWindowsLeftOut, SteepSpeciesAndUntruncatedRunsSolveEveryRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Species, LammPlateauWindows,
-                         ::testing::Values(Case{2, 5.0f, false}, Case{5, 5.0f, false}, Case{8, 5.0f, false},
-                                           Case{11, 5.0f, false}, Case{14, 5.0f, false}, Case{5, 10.0f, false},
-                                           Case{11, 10.0f, false}, Case{8, 5.0f, true}));
+                         ::testing::Values(PlateauCase{2, 5.0f, false}, PlateauCase{5, 5.0f, false}, PlateauCase{8, 5.0f, false},
+                                           PlateauCase{11, 5.0f, false}, PlateauCase{14, 5.0f, false}, PlateauCase{5, 10.0f, false},
+                                           PlateauCase{11, 10.0f, false}, PlateauCase{8, 5.0f, true}));

@@ -16,10 +16,6 @@
 
 namespace {
 
-const double kM = 6.0, kB = 7.2;
-
-double omega(double rpm) { return rpm * 2 * M_PI / 60; }
-
 bool shown(const std::string& text)
 {
     for (const auto& s : shownErrorMessages())

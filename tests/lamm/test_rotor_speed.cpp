@@ -5,10 +5,6 @@
 
 #include "lamm_fixture.h"
 
-namespace {
-double omega(double rpm) { return rpm * 2 * M_PI / 60; }
-}
-
 TEST(LammRotor, SpeedStepsAndTheirEnds)
 {
     CLammIdeal L;

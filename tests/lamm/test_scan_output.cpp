@@ -11,10 +11,6 @@
 #include "plot/key_polling.h"
 #include "scandata/scan_file.h"
 
-namespace {
-double omega(double rpm) { return rpm * 2 * M_PI / 60; }
-}
-
 // At 6 cm/min a scan of the cell 6.0 - 7.2 cm takes 12 s; with 4 sub-intervals
 // it is assembled from four bands of 0.3 cm, each taken from the solution at
 // its own time (the plateau tells the time).

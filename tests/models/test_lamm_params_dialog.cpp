@@ -24,7 +24,7 @@ using namespace win;
 
 namespace {
 
-const char* kCaption = "Numerical Control of Lamm Equation Solution";
+const char* kLammCaption = "Numerical Control of Lamm Equation Solution";
 
 class LammDialogTest : public MainWindowTest {
 protected:
@@ -49,7 +49,7 @@ TEST_F(LammDialogTest, TheCommandIsInTheMenuAndShowsTheSettings)
     EXPECT_TRUE(TXLAWindow::HasHandler(217));
     dTruncateLevel = 3e-5;
     headless::Script script;
-    script.expectDialog(kCaption, headless::DialogAnswer().cancel());
+    script.expectDialog(kLammCaption, headless::DialogAnswer().cancel());
     window->EvCommand(611, nullptr, 0);
     // what the dialog showed, through the display formats
     const LammPTransfer& t = window->lammPTransfer;
@@ -76,7 +76,7 @@ TEST_F(LammDialogTest, ValuesPassThroughTheirFormats)
     ASSERT_TRUE(allocRadialGridArrays());
     dTruncateLevel = 3e-5;
     headless::Script script;
-    script.expectDialog(kCaption, headless::DialogAnswer().set(616, "999.7"));
+    script.expectDialog(kLammCaption, headless::DialogAnswer().set(616, "999.7"));
     expectSaveQuestion(script);
     window->CmLammEquationParameters();
     EXPECT_EQ(nDefaultGridSize, 999);
@@ -101,7 +101,7 @@ TEST_F(LammDialogTest, ScanTimesFromOmegaSquaredTOrFromTheFiles)
     // "times from wwt" alone
     {
         headless::Script script;
-        script.expectDialog(kCaption, headless::DialogAnswer().check(620).check(621, false));
+        script.expectDialog(kLammCaption, headless::DialogAnswer().check(620).check(621, false));
         expectSaveQuestion(script);
         window->CmLammEquationParameters();
     }
@@ -117,7 +117,7 @@ TEST_F(LammDialogTest, ScanTimesFromOmegaSquaredTOrFromTheFiles)
     // leaves neither asked for, and the times from w2t stay
     {
         headless::Script script;
-        script.expectDialog(kCaption, headless::DialogAnswer().check(620, false));
+        script.expectDialog(kLammCaption, headless::DialogAnswer().check(620, false));
         window->CmLammEquationParameters();
         EXPECT_EQ(window->lammPTransfer.c621, 0u);
     }
@@ -127,7 +127,7 @@ TEST_F(LammDialogTest, ScanTimesFromOmegaSquaredTOrFromTheFiles)
     // both checked: the ramp wins, the recorded times come back
     {
         headless::Script script;
-        script.expectDialog(kCaption, headless::DialogAnswer().check(620).check(621));
+        script.expectDialog(kLammCaption, headless::DialogAnswer().check(620).check(621));
         expectSaveQuestion(script);
         window->CmLammEquationParameters();
     }
@@ -141,7 +141,7 @@ TEST_F(LammDialogTest, ScanTimesFromOmegaSquaredTOrFromTheFiles)
     EXPECT_NE(+pScanHeaders[3].time, t3);
     {
         headless::Script script;
-        script.expectDialog(kCaption, headless::DialogAnswer().check(630));
+        script.expectDialog(kLammCaption, headless::DialogAnswer().check(630));
         expectSaveQuestion(script);
         window->CmLammEquationParameters();
     }
@@ -155,7 +155,7 @@ TEST_F(LammDialogTest, ScanTimesFromOmegaSquaredTOrFromTheFiles)
 TEST_F(LammDialogTest, SpeedStepsNeedData)
 {
     headless::Script script;
-    script.expectDialog(kCaption, headless::DialogAnswer().check(944).check(620).check(621, false));
+    script.expectDialog(kLammCaption, headless::DialogAnswer().check(944).check(620).check(621, false));
     script.expectMessageBox("Error", IDOK);
     window->CmLammEquationParameters();
     const std::vector<std::string> lines = script.lines();
@@ -176,7 +176,7 @@ TEST_F(LammDialogTest, SpeedStepsNeedData)
     ASSERT_EQ(nScans, 1);
     writeText(scratch + "/speedsteps.txt", "0\t20000\t300\n200\t50000\t300\n");
     headless::Script one;
-    one.expectDialog(kCaption, headless::DialogAnswer().check(944));
+    one.expectDialog(kLammCaption, headless::DialogAnswer().check(944));
     window->CmLammEquationParameters();
     EXPECT_EQ(one.pending(), 0u);
     EXPECT_TRUE(bUsingSpeedSteps);
@@ -189,7 +189,7 @@ TEST_F(LammDialogTest, TheMovingHatIsWhateverClaverieIsNot)
     // automatic choice: Claverie shown off and left so, whatever 625 shows
     {
         headless::Script script;
-        script.expectDialog(kCaption, headless::DialogAnswer().check(625, false));
+        script.expectDialog(kLammCaption, headless::DialogAnswer().check(625, false));
         window->CmLammEquationParameters();  // nothing changed: no question
         EXPECT_EQ(script.lines().size(), 3u);
     }
@@ -202,7 +202,7 @@ TEST_F(LammDialogTest, TheMovingHatIsWhateverClaverieIsNot)
     ASSERT_TRUE(allocRadialGridArrays());
     {
         headless::Script script;
-        script.expectDialog(kCaption, headless::DialogAnswer().check(622, false).check(624).check(625));
+        script.expectDialog(kLammCaption, headless::DialogAnswer().check(622, false).check(624).check(625));
         expectSaveQuestion(script);
         window->CmLammEquationParameters();
     }
@@ -222,7 +222,7 @@ TEST_F(LammDialogTest, LeavingTheMovingHatWithAFixedStepAsksAgain)
     bAutoFEAlgorithm = 1;
     {
         headless::Script script;
-        script.expectDialog(kCaption, headless::DialogAnswer().check(624).check(625, false));
+        script.expectDialog(kLammCaption, headless::DialogAnswer().check(624).check(625, false));
         expectSaveQuestion(script);
         window->CmLammEquationParameters();
         EXPECT_EQ(script.pending(), 0u);
@@ -233,7 +233,7 @@ TEST_F(LammDialogTest, LeavingTheMovingHatWithAFixedStepAsksAgain)
         bClaverie = bClaverieBefore;
         bMovingHat = bClaverieBefore ? 0 : 1;
         headless::Script script;
-        script.expectDialog(kCaption, headless::DialogAnswer());
+        script.expectDialog(kLammCaption, headless::DialogAnswer());
         window->CmLammEquationParameters();  // nothing changed: no question
         EXPECT_EQ(script.pending(), 0u);
         EXPECT_TRUE(bFixedTimestep) << int(bClaverieBefore);
@@ -243,9 +243,9 @@ TEST_F(LammDialogTest, LeavingTheMovingHatWithAFixedStepAsksAgain)
     bClaverie = 0;
     bMovingHat = 1;
     headless::Script script;
-    script.expectDialog(kCaption, headless::DialogAnswer().check(624).set(629, "4"))
+    script.expectDialog(kLammCaption, headless::DialogAnswer().check(624).set(629, "4"))
         .expectMessageBox("switching off fixed dt - confirm", IDOK)
-        .expectDialog(kCaption, headless::DialogAnswer());
+        .expectDialog(kLammCaption, headless::DialogAnswer());
     expectSaveQuestion(script, IDYES);
     window->CmLammEquationParameters();
     EXPECT_EQ(script.pending(), 0u);
@@ -273,7 +273,7 @@ TEST_F(LammDialogTest, ASingleChangedSettingIsOfferedToSave)
 {
     for (auto [id, szText] : {std::pair{612, "6"}, std::pair{948, "12"}}) {
         headless::Script script;
-        script.expectDialog(kCaption, headless::DialogAnswer().set(id, szText));
+        script.expectDialog(kLammCaption, headless::DialogAnswer().set(id, szText));
         expectSaveQuestion(script);
         window->CmLammEquationParameters();
         EXPECT_EQ(script.pending(), 0u) << id;
@@ -292,9 +292,9 @@ TEST_F(LammDialogTest, GridSizesBelowTheLeastTheSolversCanUseAreRefused)
     for (int id : {616, 618, 619}) {
         headless::Script script;
         for (const char* szSize : {"1", "2", "3", "74.9"})
-            script.expectDialog(kCaption, headless::DialogAnswer().set(id, szSize))
+            script.expectDialog(kLammCaption, headless::DialogAnswer().set(id, szSize))
                 .expectMessageBox("Input Error", IDOK);
-        script.expectDialog(kCaption, headless::DialogAnswer().set(id, "75"));
+        script.expectDialog(kLammCaption, headless::DialogAnswer().set(id, "75"));
         if (id != 618) expectSaveQuestion(script);  // 75 is the lower limit's default
         window->CmLammEquationParameters();
         EXPECT_EQ(script.pending(), 0u) << id;
@@ -307,24 +307,24 @@ TEST_F(LammDialogTest, GridSizesBelowTheLeastTheSolversCanUseAreRefused)
 TEST_F(LammDialogTest, InvalidEntriesKeepTheDialogOpen)
 {
     headless::Script script;
-    script.expectDialog(kCaption, headless::DialogAnswer().set(612, "abc"))
+    script.expectDialog(kLammCaption, headless::DialogAnswer().set(612, "abc"))
         .expectMessageBox("Input Error", IDOK)
         // the automatic threshold and the variable-speed shut-off are checked too
-        .expectDialog(kCaption, headless::DialogAnswer().set(612, "5").set(639, "0"))
+        .expectDialog(kLammCaption, headless::DialogAnswer().set(612, "5").set(639, "0"))
         .expectMessageBox("Input Error", IDOK)
-        .expectDialog(kCaption, headless::DialogAnswer().set(639, "60").set(948, "x"))
+        .expectDialog(kLammCaption, headless::DialogAnswer().set(639, "60").set(948, "x"))
         .expectMessageBox("Input Error", IDOK)
-        .expectDialog(kCaption, headless::DialogAnswer().set(948, "10.0000").set(616, "0"))
+        .expectDialog(kLammCaption, headless::DialogAnswer().set(948, "10.0000").set(616, "0"))
         .expectMessageBox("Input Error", IDOK)
         // a size whose whole number is 0: a grid of no point (which OK
         // offered to save as the default)
-        .expectDialog(kCaption, headless::DialogAnswer().set(616, "0.5"))
+        .expectDialog(kLammCaption, headless::DialogAnswer().set(616, "0.5"))
         .expectMessageBox("Input Error", IDOK)
-        .expectDialog(kCaption, headless::DialogAnswer().set(616, "1000").set(619, "0.9"))
+        .expectDialog(kLammCaption, headless::DialogAnswer().set(616, "1000").set(619, "0.9"))
         .expectMessageBox("Input Error", IDOK)
-        .expectDialog(kCaption, headless::DialogAnswer().set(619, "2000").set(618, "0.5"))
+        .expectDialog(kLammCaption, headless::DialogAnswer().set(619, "2000").set(618, "0.5"))
         .expectMessageBox("Input Error", IDOK)
-        .expectDialog(kCaption, headless::DialogAnswer().set(618, "75"));
+        .expectDialog(kLammCaption, headless::DialogAnswer().set(618, "75"));
     window->CmLammEquationParameters();
     EXPECT_EQ(script.pending(), 0u);
     const std::vector<std::string> lines = script.lines();
@@ -337,7 +337,7 @@ TEST_F(LammDialogTest, InvalidEntriesKeepTheDialogOpen)
 
     // Cancel after edits: nothing changes, nothing is asked
     headless::Script cancel;
-    cancel.expectDialog(kCaption, headless::DialogAnswer().set(616, "50").check(624).cancel());
+    cancel.expectDialog(kLammCaption, headless::DialogAnswer().set(616, "50").check(624).cancel());
     window->CmLammEquationParameters();
     EXPECT_EQ(nDefaultGridSize, 1000);
     EXPECT_FALSE(bClaverie);
@@ -351,7 +351,7 @@ TEST_F(LammDialogTest, IntensityDataAndTheZoneModelKeepTheConstantLoading)
     for (unsigned char* b : {&bIntensityData, &bModelZone}) {
         *b = 1;
         headless::Script script;
-        script.expectDialog(kCaption, headless::DialogAnswer().check(630));  // nothing changes: no save question
+        script.expectDialog(kLammCaption, headless::DialogAnswer().check(630));  // nothing changes: no save question
         window->CmLammEquationParameters();
         EXPECT_EQ(script.pending(), 0u);
         EXPECT_FALSE(bExperimentalInitialDistribution);

@@ -28,7 +28,7 @@ using namespace win;
 
 namespace {
 
-bool shown(const headless::Script& script, const std::string& text)
+bool boxShown(const headless::Script& script, const std::string& text)
 {
     for (const std::string& l : script.lines())
         if (l.find(text) != std::string::npos) return true;
@@ -174,7 +174,7 @@ TEST_F(EvaluationTest, ANonidealFirstSpeciesMovesTheModelToTheGlobalGrid)
     globalsToParamVector();
     window->CalcModel();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_TRUE(shown(script, "nonideality out of range"));
+    EXPECT_TRUE(boxShown(script, "nonideality out of range"));
     EXPECT_TRUE(bModelComputed);
     EXPECT_NEAR(fSpeciesAmplitude[2], 0.24f, 1e-6f);
     EXPECT_GT(ppFit[nScans][pFitLastIndex[nScans]], 0.1f);  // species 2's plateau
@@ -254,7 +254,7 @@ TEST_F(EvaluationTest, ASpeciesOfTheSolventDensityIsNotSimulated)
     script.expectMessageBox("ERROR in simulation", IDOK);
     window->CmRun();
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_TRUE(shown(script, "species 1, 2 cannot sediment"));
+    EXPECT_TRUE(boxShown(script, "species 1, 2 cannot sediment"));
     // one box for the evaluation, and no model values
     int nBoxes = 0;
     for (const std::string& l : script.lines()) nBoxes += l.rfind("MessageBox", 0) == 0;
@@ -342,8 +342,8 @@ TEST_F(EvaluationTest, TheMessagesOfTheSolverErrorNumbers)
     window->ReportSimulationError(7);
     EXPECT_EQ(bSimulationError, 1);
     EXPECT_EQ(bNonidealityOutOfRange, 1);
-    EXPECT_TRUE(shown(script, "\"singular tridiagonal matrix!\""));
-    EXPECT_TRUE(shown(script, "\"nonideality out of range\""));
+    EXPECT_TRUE(boxShown(script, "\"singular tridiagonal matrix!\""));
+    EXPECT_TRUE(boxShown(script, "\"nonideality out of range\""));
     EXPECT_EQ(script.pending(), 0u);
 }
 
@@ -368,7 +368,7 @@ TEST_F(EvaluationTest, ALowSpeedPhaseBecomesASpeedStepFile)
         .expectMessageBox("ERROR", IDYES);
     window->ReportSimulationError(5);
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_TRUE(shown(script, "\"found low speed 3000 rpm phase had to be 600 sec,"));
+    EXPECT_TRUE(boxShown(script, "\"found low speed 3000 rpm phase had to be 600 sec,"));
     float fStart = 0, fRpm = 0, fRate = 0, fStart2 = 0, fRpm2 = 0, fRate2 = 0;
     EXPECT_EQ(std::sscanf(readText(scratch + "/speedsteps.txt").c_str(), "%f %f %f %f %f %f", &fStart, &fRpm, &fRate,
                           &fStart2, &fRpm2, &fRate2),

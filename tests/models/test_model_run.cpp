@@ -25,7 +25,7 @@ namespace {
 
 
 // rms and mean of data minus model inside the fit limits.
-void residuals(double* pRms, double* pMean, long* pCount)
+void modelResiduals(double* pRms, double* pMean, long* pCount)
 {
     double d = 0, d2 = 0;
     long n = 0;
@@ -57,7 +57,7 @@ TEST_F(MainWindowTest, DiscreteModelOfTheExampleLeavesOnlyItsNoise)
     EXPECT_TRUE(bModelComputed);
     double rms = 0, mean = 0;
     long n = 0;
-    residuals(&rms, &mean, &n);
+    modelResiduals(&rms, &mean, &n);
     EXPECT_GT(n, 1000);
     EXPECT_NEAR(rms, 0.0040, 0.0002);
     EXPECT_LT(std::fabs(mean), 0.0005);
@@ -93,7 +93,7 @@ TEST_F(MainWindowTest, TheExampleWithItsLoadingSolvedAndTheSystematicNoise)
     EXPECT_NEAR(pSpeciesConc[1], 0.8, 0.005);
     double rms = 0, mean = 0;
     long n = 0;
-    residuals(&rms, &mean, &n);
+    modelResiduals(&rms, &mean, &n);
     EXPECT_LT(rms, 0.0041);
     EXPECT_LT(std::fabs(mean), 0.0005);
 }

@@ -62,7 +62,7 @@ struct Model {
     std::vector<std::string> names;  // each must be found
 };
 
-const std::vector<Model>& models()
+const std::vector<Model>& modelTable()
 {
     static const std::vector<Model> v = {
         {"discrete species", {&bModelDiscreteSpecies}, {"const20", "const21", "const22", "baseline"}},
@@ -97,7 +97,7 @@ const std::vector<Model>& models()
 TEST(ParameterNames, EachNameStandsWhereTheViewReadsItsValue)
 {
     const std::map<std::string, float*> byName = valuesByName();
-    for (const Model& m : models()) {
+    for (const Model& m : modelTable()) {
         for (unsigned char* b : m.flags) *b = 1;
         for (int k = 1; k <= 34; ++k) {
             pParamValue[k] = 100.0f + k;
@@ -134,7 +134,7 @@ TEST(ParameterNames, EachNameStandsWhereTheViewReadsItsValue)
 TEST(ParameterNames, EachFittedEntryFloatsTheValueItNames)
 {
     const std::map<std::string, int*> byName = fitFlagsByName();
-    for (const Model& m : models()) {
+    for (const Model& m : modelTable()) {
         for (unsigned char* b : m.flags) *b = 1;
         for (int k = 1; k <= 34; ++k) pParamValue[k] = 100.0f + k;
         for (int k = 1; k <= 34; ++k) {

@@ -24,7 +24,7 @@ using namespace win;
 
 namespace {
 
-bool shown(const headless::Script& script, const std::string& text)
+bool dialogBoxShown(const headless::Script& script, const std::string& text)
 {
     for (const std::string& l : script.lines())
         if (l.find("\"" + text + "\"") != std::string::npos) return true;
@@ -65,7 +65,7 @@ TEST_F(ParamsDialogTest, EachModelHasItsTemplate)
     headless::Script script;
     script.expectDialog("320", headless::DialogAnswer().cancel());
     command(212);
-    EXPECT_TRUE(shown(script, "Continuous c(s) Distribution"));
+    EXPECT_TRUE(dialogBoxShown(script, "Continuous c(s) Distribution"));
     EXPECT_EQ(script.pending(), 0u);
 }
 
@@ -200,7 +200,7 @@ TEST_F(ParamsDialogTest, Vbar20FollowsNearTwentyDegreesAndIsAskedOtherwise)
     fVbarTransform = 0.72f;
     script.expectDialog("320", headless::DialogAnswer()).expectMessageBox("SETTING VBAR PARAMETERS", IDNO);
     command(212);
-    EXPECT_TRUE(shown(script, "set VBAR20 equal to VBAR(25.00C)?"));
+    EXPECT_TRUE(dialogBoxShown(script, "set VBAR20 equal to VBAR(25.00C)?"));
     EXPECT_EQ(fVbarTransform, 0.72f);
     script.expectDialog("320", headless::DialogAnswer()).expectMessageBox("SETTING VBAR PARAMETERS", IDYES);
     command(212);
@@ -369,7 +369,7 @@ TEST_F(ParamsDialogTest, OkIsRefusedForWhatCannotBeTaken)
         .expectDialog("400", headless::DialogAnswer().cancel());
     command(212);
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_TRUE(shown(script, "Invalid Entry"));
+    EXPECT_TRUE(dialogBoxShown(script, "Invalid Entry"));
 
     // a meniscus at or beyond the bottom (no radius left to fit), or at or
     // inside the axis (no cell: generated scans came out NaN); both 0 are
@@ -422,7 +422,7 @@ TEST_F(ParamsDialogTest, OkIsRefusedForWhatCannotBeTaken)
         .expectDialog("400", headless::DialogAnswer().cancel());
     command(212);
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_TRUE(shown(script, "linear dependent floating parameters for modeling DLS data"));
+    EXPECT_TRUE(dialogBoxShown(script, "linear dependent floating parameters for modeling DLS data"));
 }
 
 // The grid of a continuous model (row 1: resolution, lower and upper limit)
@@ -506,7 +506,7 @@ TEST_F(ParamsDialogTest, ALogGridFromZeroIsSwitchedOffAndTheDialogComesBack)
         .expectDialog("320", headless::DialogAnswer().cancel());
     command(212);
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_TRUE(shown(script, "smin = 0 is incompatible with log spacing of grid\\n - switching off - please confirm"));
+    EXPECT_TRUE(dialogBoxShown(script, "smin = 0 is incompatible with log spacing of grid\\n - switching off - please confirm"));
     EXPECT_FALSE(bLogSGrid);
 }
 
@@ -526,7 +526,7 @@ TEST_F(ParamsDialogTest, TheSmallestFf0ResolutionIsTwo)
     script.expectMessageBox("", IDOK);
     EXPECT_FALSE(checkDistributionGridSettings());
     EXPECT_EQ(script.pending(), 0u);
-    EXPECT_TRUE(shown(script, "Error in bCofSff0: ff0resolution must be integer > 1"));
+    EXPECT_TRUE(dialogBoxShown(script, "Error in bCofSff0: ff0resolution must be integer > 1"));
 }
 
 // In both c(s, f/f0) dialogs the fourth row's s edit (428) is the f/f0
@@ -634,7 +634,7 @@ TEST_F(ParamsDialogTest, ForLightScatteringDataEitherMOrSMayFloat)
             script.expectDialog("400", headless::DialogAnswer().check(id).check(id == nM ? nS : nM, false));
             command(212);
             EXPECT_EQ(script.pending(), 0u) << id;
-            EXPECT_FALSE(shown(script, "linear dependent floating parameters for modeling DLS data")) << id;
+            EXPECT_FALSE(dialogBoxShown(script, "linear dependent floating parameters for modeling DLS data")) << id;
         }
     }
 }

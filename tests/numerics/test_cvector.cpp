@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string tempPath(const char* szName)
+std::string vectorTempPath(const char* szName)
 {
     return (std::filesystem::temp_directory_path() / ("morvex_cvector_" + std::to_string(getpid()) + "_" + szName)).string();
 }
@@ -107,7 +107,7 @@ TEST(CVector, OneValuePerLineFiles)
     // The error boxes these cases provoke are answered OK; their texts are checked below.
     win::headless::setPolicy(win::headless::Policy::DefaultAnswers);
     clearShownErrorMessages();
-    std::string path = tempPath("values.txt");
+    std::string path = vectorTempPath("values.txt");
     float vals[3] = {1.5f, -2.0f, 3.25e-3f};
     ASSERT_TRUE(CVector(3, vals).Save(path.c_str()));
     std::ifstream in(path);
@@ -134,7 +134,7 @@ TEST(CVector, OneValuePerLineFiles)
     // A NUL byte (a damaged file) ends what is read of its line, but the line
     // still ends at its own line end: "1.0" and "2.0" are not joined into 1.02.
     const std::string nul(1, '\0');
-    const std::string damagedPath = tempPath("damaged.txt");
+    const std::string damagedPath = vectorTempPath("damaged.txt");
     writeFile(damagedPath, "1.0" + nul + " note\n2.0 " + comment + nul + "x\n3.0\n");
     CVector damaged;
     damaged.Load(damagedPath.c_str());
@@ -146,7 +146,7 @@ TEST(CVector, OneValuePerLineFiles)
 
     // Numbers beyond the doubles read as the C library's strtod reads them:
     // too small is a zero of its sign, too large an infinity of its sign.
-    const std::string rangePath = tempPath("range.txt");
+    const std::string rangePath = vectorTempPath("range.txt");
     writeFile(rangePath, "1e-400\n-2.5E-400\n0.001e-322\n1e400\n-1e999\n");
     CVector range;
     range.Load(rangePath.c_str());
@@ -174,7 +174,7 @@ TEST(CVector, OneValuePerLineFiles)
     ASSERT_EQ(shownErrorMessages().size(), 1u);
     // the writer of one-based arrays writes elements lo..hi, which the reader
     // gives back; an empty range or no array writes an empty file
-    const std::string part = tempPath("part.txt");
+    const std::string part = vectorTempPath("part.txt");
     ASSERT_TRUE(writeFloatVectorFile(part.c_str(), a, 2, 4));
     int nPart = 0;
     float* b = readFloatVectorFile(part.c_str(), 1, &nPart);
@@ -190,7 +190,7 @@ TEST(CVector, OneValuePerLineFiles)
     std::remove(part.c_str());
     free_vector(a, 1, nh);
 
-    std::string missing = tempPath("no/such/file.txt");
+    std::string missing = vectorTempPath("no/such/file.txt");
     EXPECT_FALSE(two.Load(missing.c_str()));
     EXPECT_EQ(shownErrorMessages().back(), "\nAttention: could not open " + missing);
     EXPECT_EQ(two.Get(0), 1.0f);
@@ -300,7 +300,7 @@ TEST(CVector, LoadingIntoAViewFillsOnlyTheView)
 {
     // A view of elements 2..3 of a one-based array of four; the file holds
     // more values than the view. The values around the view stay.
-    std::string path = tempPath("more-values.txt");
+    std::string path = vectorTempPath("more-values.txt");
     writeFile(path, "10\n20\n30\n40\n");
     float a[5] = {0, -1.0f, -2.0f, -3.0f, -4.0f};
     CVector view;

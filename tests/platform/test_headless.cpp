@@ -16,7 +16,7 @@ namespace {
 
 int gAnswer;
 
-std::string tempFolder()
+std::string headlessTempFolder()
 {
     char tmpl[] = "/tmp/morvex_dialogXXXXXX";
     return mkdtemp(tmpl);
@@ -112,7 +112,7 @@ TEST(Headless, AMissingTranscriptLineFailsTheTest)
 
 TEST(FileDialogs, BufferFormsChecksAndTheCurrentFolder)
 {
-    std::string dir = tempFolder();
+    std::string dir = headlessTempFolder();
     touch(dir + "/a.ra1");
     touch(dir + "/b.ra2");
     char start[4096];

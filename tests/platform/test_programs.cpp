@@ -17,17 +17,17 @@ using namespace win;
 namespace {
 
 // A fresh folder, removed afterwards with the current folder put back.
-struct TempFolder {
+struct ProgramFolder {
     std::string path;
     std::string previous;
-    TempFolder()
+    ProgramFolder()
     {
         char tmpl[] = "/tmp/morvex_programsXXXXXX";
         path = mkdtemp(tmpl);
         char buf[4096];
         previous = getcwd(buf, sizeof buf) ? buf : "/";
     }
-    ~TempFolder()
+    ~ProgramFolder()
     {
         SetCurrentDirectory(previous.c_str());
         std::filesystem::remove_all(path);
@@ -35,13 +35,13 @@ struct TempFolder {
     operator const std::string&() const { return path; }
 };
 
-void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644)
+void writeProgramFile(const std::string& path, const std::string& text, mode_t mode = 0644)
 {
     std::ofstream(path) << text;
     chmod(path.c_str(), mode);
 }
 
-std::string readFile(const std::string& path)
+std::string readProgramFile(const std::string& path)
 {
     std::ifstream in(path);
     std::stringstream ss;
@@ -53,12 +53,12 @@ std::string readFile(const std::string& path)
 // side by side).
 struct Configured {
     std::string previous;
-    TempFolder settings;
+    ProgramFolder settings;
     explicit Configured(const std::string& lines)
     {
         previous = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
         setenv("XDG_CONFIG_HOME", settings.path.c_str(), 1);
-        writeFile(workingFolder() + "programs.ini", lines);
+        writeProgramFile(workingFolder() + "programs.ini", lines);
     }
     ~Configured() { setenv("XDG_CONFIG_HOME", previous.c_str(), 1); }
 };
@@ -68,7 +68,7 @@ struct Configured {
 std::string fakeProgram(const std::string& folder)
 {
     std::string p = folder + "/fakeploka";
-    writeFile(p, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\nsleep 0.3\nexit 7\n", 0755);
+    writeProgramFile(p, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\nsleep 0.3\nexit 7\n", 0755);
     return p;
 }
 
@@ -76,7 +76,7 @@ std::string fakeProgram(const std::string& folder)
 
 TEST(Programs, AConfiguredProgramGetsTheExactCommandLineAndIsWaitedFor)
 {
-    TempFolder dir;
+    ProgramFolder dir;
     std::string fake = fakeProgram(dir);
     Configured cfg("# outside programs\nPLOKA.exe = " + fake + "\n");
     char line[] = "c:\\MORVEX\\PLOKA\\PLOKA.exe --cofs \"C:\\temp\\dist of run 1.txt\" 4113";
@@ -97,7 +97,7 @@ TEST(Programs, AConfiguredProgramGetsTheExactCommandLineAndIsWaitedFor)
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 0), WAIT_FAILED);  // closed
 
     std::string mapped = workingFolder() + "dist of run 1.txt";
-    EXPECT_EQ(readFile(dir.path + "/args.txt"), "--cofs\n" + mapped + "\n4113\n");
+    EXPECT_EQ(readProgramFile(dir.path + "/args.txt"), "--cofs\n" + mapped + "\n4113\n");
     EXPECT_EQ(headless::transcript().back(),
               "Start CreateProcess " + headless::quote(line) + " -> program " + headless::quote(fake) +
                   " \"--cofs\" " + headless::quote(mapped) + " \"4113\"");
@@ -109,15 +109,15 @@ TEST(Programs, AConfiguredProgramGetsTheExactCommandLineAndIsWaitedFor)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
     EXPECT_TRUE(waitForStartedPrograms(20000));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
-    EXPECT_EQ(readFile(dir.path + "/args.txt"), "--dls\nx\n");
+    EXPECT_EQ(readProgramFile(dir.path + "/args.txt"), "--dls\nx\n");
     EXPECT_TRUE(waitForStartedPrograms(0));  // none left
 }
 
 TEST(Programs, AMissingProgramTakesTheCallersFailurePath)
 {
-    TempFolder dir;
+    ProgramFolder dir;
     // A Windows program is no program here, even when it is there.
-    writeFile(dir.path + "/plot3d.exe", "MZ\x90", 0755);
+    writeProgramFile(dir.path + "/plot3d.exe", "MZ\x90", 0755);
     ASSERT_TRUE(SetCurrentDirectory(dir.path.c_str()));
     UINT r = WinExec("plot3d.exe 4113 c:\\temp\\ 12", SW_SHOWNORMAL);
     EXPECT_EQ(r, ERROR_FILE_NOT_FOUND);
@@ -148,14 +148,14 @@ TEST(Programs, ABatchRunsAsAShellScriptInItsFolder)
     EXPECT_EQ(detail::translateBatch("@echo off\nrem a comment\necho hello there\npause\nexit /b 3\n", "/tmp"),
               "printf '%s\\n' 'hello there'\nexit '3'\n");
 
-    TempFolder folder, homeFolder;
+    ProgramFolder folder, homeFolder;
     const std::string& dir = folder.path;
     const std::string& home = homeFolder.path;
     // The program as the user located it, copied into the working folder as
     // the launcher does: the copy stays runnable.
-    writeFile(home + "/hydro", "#!/bin/sh\nprintf 'Sedimentation coefficient: 4.2 S\\n' > prot.res\n", 0755);
+    writeProgramFile(home + "/hydro", "#!/bin/sh\nprintf 'Sedimentation coefficient: 4.2 S\\n' > prot.res\n", 0755);
     ASSERT_TRUE(CopyFile((home + "/hydro").c_str(), (dir + "/hydropro7cmsd.exe").c_str(), FALSE));
-    writeFile(dir + "/hydropro.bat", bat);
+    writeProgramFile(dir + "/hydropro.bat", bat);
     EXPECT_EQ(detail::translateBatch(bat, dir),
               "printf '%s\\n' 'starting hydropro'\n'" + dir + "/hydropro7cmsd.exe'\nexit\n");
 
@@ -169,7 +169,7 @@ TEST(Programs, ABatchRunsAsAShellScriptInItsFolder)
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "starting hydropro\n");
     CloseHandle(pi.hProcess);
-    EXPECT_EQ(readFile(dir + "/prot.res"), "Sedimentation coefficient: 4.2 S\n");
+    EXPECT_EQ(readProgramFile(dir + "/prot.res"), "Sedimentation coefficient: 4.2 S\n");
     EXPECT_EQ(headless::transcript().back(),
               "Start CreateProcess " + headless::quote(line) + " -> batch " + headless::quote(dir + "/hydropro.bat"));
 }
@@ -190,8 +190,8 @@ TEST(Programs, DocumentsWebPagesAndHelpOpenWithTheDesktopsHandler)
     std::string url = "file://" + programFolder() + "help.html#context-320";
     EXPECT_EQ(headless::transcript().back(), "Start WinHelp \"HELP_CONTEXT 320\" -> open " + headless::quote(url));
     EXPECT_EQ(helpPageUrl("context-321"), "file://" + programFolder() + "help.html#context-321");
-    std::string page = readFile(std::string(MORVEX_SOURCE_DIR) + "/docs/help.html");
+    std::string page = readProgramFile(std::string(MORVEX_SOURCE_DIR) + "/docs/help.html");
     EXPECT_NE(page.find("id=\"context-320\""), std::string::npos);
     EXPECT_NE(page.find("id=\"context-321\""), std::string::npos);
-    EXPECT_EQ(readFile(programFolder() + "help.html"), page);
+    EXPECT_EQ(readProgramFile(programFolder() + "help.html"), page);
 }

@@ -39,7 +39,7 @@ protected:
 
 const ACCEL runAccelerator[] = {{FVIRTKEY | FCONTROL, 'R', 213}};
 
-class ListWorker : public TThread {
+class InputListWorker : public TThread {
 public:
     int nItems = 0;
     std::atomic<int> nDone{0};
@@ -168,7 +168,7 @@ TEST_F(QtInput, NoHandlerRunsWhileAComputationPollsAndAKeyStopsIt)
     // Escape pressed while the interface thread waits for its workers stops
     // them through the stop flag.
     w.after.clear();
-    ListWorker workers[3];
+    InputListWorker workers[3];
     w.computation = [&] {
         for (int k = 1; k <= 2; k++) {
             workers[k].nItems = 200000;

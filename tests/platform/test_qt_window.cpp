@@ -20,27 +20,27 @@ using namespace win;
 
 namespace {
 
-int gArgc = 1;
-char gName[] = "morvex_tests";
-char* gArgv[] = {gName, nullptr};
+int gWindowArgc = 1;
+char gWindowName[] = "morvex_tests";
+char* gWindowArgv[] = {gWindowName, nullptr};
 
 class QtScreen : public ::testing::Test {
 protected:
-    void SetUp() override { screen::start(gArgc, gArgv); }
+    void SetUp() override { screen::start(gWindowArgc, gWindowArgv); }
     void TearDown() override { screen::stop(); }
 };
 
-void quitSoon(HWND, UINT, UINT_PTR id, DWORD)
+void quitWindowSoon(HWND, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(nullptr, id);
     PostQuitMessage(77);
 }
 
 // Handles the pending input and what it leads to, paints when idle, returns.
-int runUntilIdle()
+int runWindowUntilIdle()
 {
     screen::processEvents(30);
-    SetTimer(nullptr, 999, 50, quitSoon);
+    SetTimer(nullptr, 999, 50, quitWindowSoon);
     return runMessageLoop();
 }
 
@@ -201,21 +201,21 @@ TEST_F(QtScreen, FrameWindowMenusAcceleratorsHelpDropsAndPicture)
     screen::keyClick(w.HWindow, 'G', screen::Alt);
     screen::keyClick(w.HWindow, 'G', screen::Ctrl);
     screen::keyClick(w.HWindow, 'R');
-    EXPECT_EQ(runUntilIdle(), 77);
+    EXPECT_EQ(runWindowUntilIdle(), 77);
     EXPECT_EQ(w.take(), (std::vector<std::string>{"command 213 1", "command 542 1", "command 901 1", "key 82",
                                                   "char r"}));
 
     // F1 on a highlighted item is a help request, Enter chooses the item.
     ASSERT_TRUE(screen::pressOnMenuItem(w.HWindow, 542, VK_F1));
     ASSERT_TRUE(screen::pressOnMenuItem(w.HWindow, 252, VK_RETURN));
-    runUntilIdle();
+    runWindowUntilIdle();
     EXPECT_EQ(w.take(), (std::vector<std::string>{"help 542", "command 252 0"}));
 
     // Files dropped only where the window accepts them.
     EXPECT_FALSE(screen::dropFiles(w.HWindow, {"/data/run1/a.ra1"}, 5, 5));
     DragAcceptFiles(w.HWindow, TRUE);
     EXPECT_TRUE(screen::dropFiles(w.HWindow, {"/data/run1/a.ra1", "/data/run1/b.ra1"}, 30, 40));
-    runUntilIdle();
+    runWindowUntilIdle();
     EXPECT_EQ(w.take(), (std::vector<std::string>{"drop 2 /data/run1/a.ra1 /data/run1/b.ra1 at 30,40"}));
 
     // Caption and cursor.
@@ -231,7 +231,7 @@ TEST_F(QtScreen, FrameWindowMenusAcceleratorsHelpDropsAndPicture)
     // 700/1399 and 500/1000 of it: 350 x 250 pixels of 700 x 500.
     int before = w.nPaints;
     screen::resizeClient(w.HWindow, 700, 500);
-    runUntilIdle();
+    runWindowUntilIdle();
     RECT rc = w.GetClientRect();
     EXPECT_EQ(rc.right, 700);
     EXPECT_EQ(rc.bottom, 500);

@@ -420,13 +420,13 @@ TEST(TemplateDialogs, TheProgramsTemplatesHoldTheControlsTheirDialogsMake)
 
 namespace {
 
-int gArgc = 1;
-char gName[] = "morvex_tests";
-char* gArgv[] = {gName, nullptr};
+int gTemplateArgc = 1;
+char gTemplateName[] = "morvex_tests";
+char* gTemplateArgv[] = {gTemplateName, nullptr};
 
 // The Qt screen on the offscreen platform, for one test.
 struct ScreenGuard {
-    ScreenGuard() { screen::start(gArgc, gArgv); }
+    ScreenGuard() { screen::start(gTemplateArgc, gTemplateArgv); }
     ~ScreenGuard()
     {
         detail::setScreenDialogHook(nullptr);

@@ -14,7 +14,7 @@ using namespace win;
 
 namespace {
 
-std::string fileText(const std::string& szPath)
+std::string matrixFileText(const std::string& szPath)
 {
     std::string sz;
     std::FILE* f = std::fopen(szPath.c_str(), "rb");
@@ -42,7 +42,7 @@ TEST(MatrixFile, TabbedLinesAndWideRowsRoundTrip)
         for (int j = 1; j <= nCols; j++) m[i][j] = 1000.0f * i + j + 0.25f * (j % 4) - 5000.0f * (j % 2);
     std::string szPath = workingFolder() + "wide.txt";
     ASSERT_TRUE(saveFloatMatrixFile(m, 1, 2, 2, 3, szPath.c_str()));
-    EXPECT_EQ(fileText(szPath), "\t1002.500000\t-3996.250000\n\t2002.500000\t-2996.250000\n");
+    EXPECT_EQ(matrixFileText(szPath), "\t1002.500000\t-3996.250000\n\t2002.500000\t-2996.250000\n");
 
     ASSERT_TRUE(saveFloatMatrixFile(m, 1, nRows, 1, nCols, szPath.c_str()));
     int nLines = 0;

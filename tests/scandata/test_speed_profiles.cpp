@@ -50,7 +50,7 @@ std::function<double(double)> twoStepRun(double w0, double w1, double a, double 
     };
 }
 
-std::vector<std::string> lines(const std::string& text) {
+std::vector<std::string> fileLines(const std::string& text) {
     std::vector<std::string> out;
     size_t start = 0;
     while (start < text.size()) {
@@ -209,7 +209,7 @@ TEST(SpeedProfiles, MethodRowsWrittenAndReadBack) {
               "45000\t200\t0:01\t20\t5\n"
               "45000\t200\thold\t20\t0\n");
     const std::string text = scantest::readText(method);
-    const std::vector<std::string> rows = lines(text);
+    const std::vector<std::string> rows = fileLines(text);
     ASSERT_EQ(rows.size(), 600u);
     EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 12),
               (std::vector<std::string>{"12000", "400", "0:00", "20", "3", "NO", "12000", "400", "0:10", "20", "0",

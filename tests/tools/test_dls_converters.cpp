@@ -23,7 +23,7 @@ namespace {
 
 std::string sample(const std::string& name) { return std::string(MORVEX_TEST_DATA_DIR) + "/dls/" + name; }
 
-std::vector<std::string> lines(const std::string& path)
+std::vector<std::string> outputLines(const std::string& path)
 {
     std::vector<std::string> v;
     std::string text = scantest::readText(path), line;
@@ -43,7 +43,7 @@ std::vector<std::string> lines(const std::string& path)
 // how many lines the file has instead.
 std::string onlyRow(const std::string& path)
 {
-    const std::vector<std::string> v = lines(path);
+    const std::vector<std::string> v = outputLines(path);
     return v.size() == 3 ? v[2] : std::to_string(v.size()) + " lines";
 }
 
@@ -71,7 +71,7 @@ protected:
             EXPECT_FALSE(std::filesystem::exists(out)) << name;
             return;
         }
-        const std::vector<std::string> w = lines(out);
+        const std::vector<std::string> w = outputLines(out);
         ASSERT_EQ(w.size(), static_cast<size_t>(n) + 2) << name;
         EXPECT_EQ(w[1], header) << name;
         EXPECT_EQ(w.back(), last) << name;
@@ -83,7 +83,7 @@ protected:
 TEST_F(DlsConverterTest, AlvHeaderValuesAndBlock)
 {
     ASSERT_TRUE(convertAlvDls(sample("alv_sample.asc").c_str(), Out().c_str()));
-    const std::vector<std::string> v = lines(Out());
+    const std::vector<std::string> v = outputLines(Out());
     ASSERT_EQ(v.size(), 10u);
     EXPECT_EQ(v[0], "");
     // 12:34:56 is 45296 s; 293.15 K, 1.002 cP, 632.8 nm, 125.3 kHz.
@@ -114,7 +114,7 @@ TEST_F(DlsConverterTest, CoefficientRowsOfDynamicsAndProteinSolutions6)
 {
     ASSERT_TRUE(convertDynamics7Dls(sample("dynamics7_sample.csv").c_str(), Out("d7.dlsdat").c_str(), 20.0f, 1.333f,
                                     0.01002f, 660e-9f, 90.0f));
-    std::vector<std::string> v = lines(Out("d7.dlsdat"));
+    std::vector<std::string> v = outputLines(Out("d7.dlsdat"));
     ASSERT_EQ(v.size(), 10u);  // the empty line ends the block
     EXPECT_EQ(v[1], "A 20.000000 0 1.00 1.333000 0.010020 90.000000 6.600000e-07");
     EXPECT_EQ(v[2], "   5.00000e-07  8.00000e-01 ");
@@ -122,7 +122,7 @@ TEST_F(DlsConverterTest, CoefficientRowsOfDynamicsAndProteinSolutions6)
     // Without the comma replacement; the row cut short by the end is dropped.
     ASSERT_TRUE(convertPS99v6Dls(sample("ps99v6_sample.dat").c_str(), Out("v6.dlsdat").c_str(), 25.0f, 1.333f,
                                  0.0089f, 824.7e-9f, 90.0f));
-    v = lines(Out("v6.dlsdat"));
+    v = outputLines(Out("v6.dlsdat"));
     ASSERT_EQ(v.size(), 9u);
     EXPECT_EQ(v[8], "   3.20000e-05  1.70000e-01 ");
 
@@ -136,7 +136,7 @@ TEST_F(DlsConverterTest, CoefficientRowsOfDynamicsAndProteinSolutions6)
 TEST_F(DlsConverterTest, PhotoCorLabelsAndChannels)
 {
     ASSERT_TRUE(convertPhotoCorDls(sample("photocor_sample.txt").c_str(), Out().c_str()));
-    const std::vector<std::string> v = lines(Out());
+    const std::vector<std::string> v = outputLines(Out());
     ASSERT_EQ(v.size(), 7u);
     EXPECT_EQ(v[1], "A 20.000000 1 48000.00 1.333000 0.010020 90.000000 6.328000e-07");
     EXPECT_EQ(v[2], "   2.00000e-07  9.10000e-01 ");
@@ -164,7 +164,7 @@ TEST_F(DlsConverterTest, TwoColumnFiles)
     // Raw counts out of lag order: sorted, normalised by the baseline.
     ASSERT_TRUE(convertTwoColumnG2Dls(sample("twocolumn_g2_sample.txt").c_str(), Out("g2.dlsdat").c_str(), 1e-6f,
                                       100000.0f, 20.0f, 7.0f, 3.0f, 1.333f, 0.01002f, 90.0f, 808.3e-9f));
-    std::vector<std::string> v = lines(Out("g2.dlsdat"));
+    std::vector<std::string> v = outputLines(Out("g2.dlsdat"));
     ASSERT_EQ(v.size(), 6u);
     EXPECT_EQ(v[1], "A 20.000000 7 3.00 1.333000 0.010020 90.000000 8.083000e-07");
     EXPECT_EQ(v[2], "   1.00000e-06  5.00000e-01 ");
@@ -173,7 +173,7 @@ TEST_F(DlsConverterTest, TwoColumnFiles)
 
     ASSERT_TRUE(convertTwoColumnG2m1Dls(sample("twocolumn_g2m1_sample.txt").c_str(), Out("g2m1.dlsdat").c_str(), 25.0f,
                                         1.0f, 1.333f, 0.0089f, 173.0f, 632.8e-9f));
-    v = lines(Out("g2m1.dlsdat"));
+    v = outputLines(Out("g2m1.dlsdat"));
     ASSERT_EQ(v.size(), 6u);
     EXPECT_EQ(v[1], "A 25.000000 1 1.00 1.333000 0.008900 173.000000 6.328000e-07");
     EXPECT_EQ(v[5], "   8.00000e-06  6.10000e-01 ");
@@ -202,7 +202,7 @@ TEST_F(DlsConverterTest, TwoColumnFiles)
 TEST_F(DlsConverterTest, BicLayoutsByTokenPosition)
 {
     ASSERT_TRUE(convertBicDls(sample("bic_sample.dat").c_str(), Out("bic.dlsdat").c_str()));
-    std::vector<std::string> v = lines(Out("bic.dlsdat"));
+    std::vector<std::string> v = outputLines(Out("bic.dlsdat"));
     ASSERT_EQ(v.size(), 6u);  // 3 + 1 channels
     EXPECT_EQ(v[0], "sample: lysozyme 2 mg/ml, operator: lab user, buffer PBS, cell 1");
     EXPECT_EQ(v[1], "A 20.000000 0 25000.00 1.333000 0.010020 90.000000 5.320000e-07");
@@ -210,7 +210,7 @@ TEST_F(DlsConverterTest, BicLayoutsByTokenPosition)
     EXPECT_EQ(v[5], "   8.00000e-06  1.00000e-01 ");
 
     ASSERT_TRUE(convertOldDosBicDls(sample("olddosbic_sample.dat").c_str(), Out("dos.dlsdat").c_str()));
-    v = lines(Out("dos.dlsdat"));
+    v = outputLines(Out("dos.dlsdat"));
     ASSERT_EQ(v.size(), 6u);
     EXPECT_EQ(v[0], "");
     EXPECT_EQ(v[3], "   2.00000e-06  4.00000e-01 ");
@@ -236,7 +236,7 @@ TEST_F(DlsConverterTest, BicLayoutsByTokenPosition)
     text.erase(text.find("8 1100\n"), 7);
     scantest::writeText(Out("three.dat"), text);
     ASSERT_TRUE(convertBicDls(Out("three.dat").c_str(), Out("three.dlsdat").c_str()));
-    v = lines(Out("three.dlsdat"));
+    v = outputLines(Out("three.dlsdat"));
     ASSERT_EQ(v.size(), 5u);
     EXPECT_EQ(v[0], "sample: lysozyme 2 mg/ml, operator: lab user, buffer PBS, cell 1");
     EXPECT_EQ(v[4], "   4.00000e-06  2.50000e-01 ");
@@ -246,7 +246,7 @@ TEST_F(DlsConverterTest, BicLayoutsByTokenPosition)
     text.replace(text.find("lysozyme 2 mg/ml"), 16, longLine);
     scantest::writeText(Out("long.dat"), text);
     ASSERT_TRUE(convertBicDls(Out("long.dat").c_str(), Out("long.dlsdat").c_str()));
-    EXPECT_EQ(lines(Out("long.dlsdat"))[0],
+    EXPECT_EQ(outputLines(Out("long.dlsdat"))[0],
               "sample: " + longLine.substr(0, 99) + ", operator: lab user, buffer PBS, cell 1");
 
     // an old export of one channel (token 7) gives its first row alone:
@@ -255,7 +255,7 @@ TEST_F(DlsConverterTest, BicLayoutsByTokenPosition)
     one.replace(one.find("\n4\n0\n90\n"), 8, "\n1\n0\n90\n");
     scantest::writeText(Out("one.dat"), one);
     ASSERT_TRUE(convertOldDosBicDls(Out("one.dat").c_str(), Out("one.dlsdat").c_str()));
-    v = lines(Out("one.dlsdat"));
+    v = outputLines(Out("one.dlsdat"));
     ASSERT_EQ(v.size(), 3u);
     EXPECT_EQ(v[2], "   1.00000e-06  5.00000e-01 ");
 }
@@ -271,12 +271,12 @@ TEST_F(DlsConverterTest, ProteinSolutionsMultiMeasurementExports)
                              90.0f, 3),
               3);
     EXPECT_EQ(filesIn(v4), 4u);
-    std::vector<std::string> v = lines(v4 + "/00002.dlsdat");
+    std::vector<std::string> v = outputLines(v4 + "/00002.dlsdat");
     ASSERT_EQ(v.size(), 5u);
     EXPECT_EQ(v[0], input4);
     EXPECT_EQ(v[1], "A 20.000000 2 1.00 1.333000 0.010020 90.000000 8.247000e-07");
     EXPECT_EQ(v[2], "   1.00000e-06  7.00000e-01 ");
-    v = lines(v4 + "/average.dlsdat");
+    v = outputLines(v4 + "/average.dlsdat");
     EXPECT_EQ(v[1].substr(0, 14), "A 20.000000 0 ");
     EXPECT_EQ(v[4], "   4.00000e-06  4.00000e-01 ");
     EXPECT_FALSE(std::filesystem::exists(v4 + "/typed.dlsdat"));
@@ -297,7 +297,7 @@ TEST_F(DlsConverterTest, ProteinSolutionsMultiMeasurementExports)
     EXPECT_EQ(convertPS99Dls(sample("ps99v520_sample.txt").c_str(), (v520 + "/x.dlsdat").c_str(), 0.01002f, 1.333f, 3),
               2);
     EXPECT_EQ(filesIn(v520), 2u);
-    v = lines(v520 + "/00002.dlsdat");
+    v = outputLines(v520 + "/00002.dlsdat");
     EXPECT_EQ(v[1], "A 20.600000 160 32000.00 1.333000 0.010020 90.000000 8.083000e-07");
     EXPECT_EQ(v[4], "   4.00000e-06  4.00000e-01 ");
     // one channel: each measurement's first lag, the file's 1.80 and 1.70 less 1
@@ -317,21 +317,21 @@ TEST_F(DlsConverterTest, ProteinSolutionsMultiMeasurementExports)
                                  1.333f, 3, false),
               2);
     EXPECT_EQ(filesIn(v526), 1u);
-    v = lines(v526 + "/average.dlsdat");
+    v = outputLines(v526 + "/average.dlsdat");
     EXPECT_EQ(v[1], "A 21.000000 150 32000.00 1.333000 0.010020 90.000000 8.250000e-07");
     EXPECT_EQ(v[3], "   2.00000e-06  5.50000e-01 ");
     EXPECT_EQ(convertPS99v526Dls(sample("ps99v526_sample.txt").c_str(), (v526 + "/x.dlsdat").c_str(), 0.01002f,
                                  1.333f, 3, true),
               2);
     EXPECT_EQ(filesIn(v526), 3u);
-    EXPECT_EQ(lines(v526 + "/00001.dlsdat")[4], "   4.00000e-06  3.00000e-01 ");
+    EXPECT_EQ(outputLines(v526 + "/00001.dlsdat")[4], "   4.00000e-06  3.00000e-01 ");
     // one channel: the table's first row alone
     const std::string first = dir.Path("v526one");
     std::filesystem::create_directories(first);
     EXPECT_EQ(convertPS99v526Dls(sample("ps99v526_sample.txt").c_str(), (first + "/x.dlsdat").c_str(), 0.01002f,
                                  1.333f, 1, false),
               2);
-    v = lines(first + "/average.dlsdat");
+    v = outputLines(first + "/average.dlsdat");
     ASSERT_EQ(v.size(), 3u);
     EXPECT_EQ(v[2], "   1.00000e-06  7.50000e-01 ");
 
@@ -416,7 +416,7 @@ TEST_F(DlsConvertCommandTest, TwoColumnCommandsAskEachQuantityInTurn)
         Run(script, 532);
         EXPECT_EQ(script.pending(), 0u);
     }
-    std::vector<std::string> v = lines(folder + "/g2.dlsdat");
+    std::vector<std::string> v = outputLines(folder + "/g2.dlsdat");
     ASSERT_EQ(v.size(), 6u);
     EXPECT_EQ(v[1], "A 21.000000 7 3.00 1.340000 0.009500 60.000000 7.000000e-07");
     EXPECT_EQ(v[2], "   1.00000e-06  5.00000e-01 ");
@@ -434,7 +434,7 @@ TEST_F(DlsConvertCommandTest, TwoColumnCommandsAskEachQuantityInTurn)
         Run(script, 600);
         EXPECT_EQ(script.pending(), 0u);
     }
-    v = lines(folder + "/g2m1.dlsdat");
+    v = outputLines(folder + "/g2m1.dlsdat");
     ASSERT_EQ(v.size(), 6u);
     EXPECT_EQ(v[1], "A 24.000000 5 1.00 1.335000 0.008900 173.000000 6.328000e-07");
     EXPECT_EQ(filesIn(folder), 2u);
@@ -483,7 +483,7 @@ TEST_F(DlsConvertCommandTest, QuestionsDefaultsAndReports)
             EXPECT_TRUE(transcriptShows(script, offer)) << offer;
     }
     EXPECT_EQ(filesIn(folder), 4u);
-    EXPECT_EQ(lines(folder + "/average.dlsdat")[1], "A 20.000000 0 1.00 1.333000 0.010020 90.000000 8.247000e-07");
+    EXPECT_EQ(outputLines(folder + "/average.dlsdat")[1], "A 20.000000 0 1.00 1.333000 0.010020 90.000000 8.247000e-07");
 
     // Protein Solutions 6.2.05: the five constants, each offered with the
     // value docs/tools.md gives for the command
@@ -505,7 +505,7 @@ TEST_F(DlsConvertCommandTest, QuestionsDefaultsAndReports)
               "\"temperature (C)\" \"20.000000\""})
             EXPECT_TRUE(transcriptShows(script, offer)) << offer;
     }
-    EXPECT_EQ(lines(folder + "/v62.dlsdat")[1], "A 25.000000 0 1.00 1.330000 0.008900 173.000000 6.330000e-07");
+    EXPECT_EQ(outputLines(folder + "/v62.dlsdat")[1], "A 25.000000 0 1.00 1.330000 0.008900 173.000000 6.330000e-07");
 
     // Dynamics 7: the wavelength asked again after the notice, with the first
     // answer as its default.
@@ -525,7 +525,7 @@ TEST_F(DlsConvertCommandTest, QuestionsDefaultsAndReports)
         EXPECT_EQ(script.pending(), 0u);
         EXPECT_TRUE(transcriptShows(script, "\"825.000000\""));
     }
-    EXPECT_EQ(lines(folder + "/d7.dlsdat")[1], "A 20.000000 0 1.00 1.333000 0.010020 90.000000 6.600000e-07");
+    EXPECT_EQ(outputLines(folder + "/d7.dlsdat")[1], "A 20.000000 0 1.00 1.333000 0.010020 90.000000 6.600000e-07");
 
     // BIC 3.19: every selected file under its own name in the output's folder.
     const std::string bic = Folder("bic");

@@ -35,7 +35,7 @@ namespace {
 constexpr double dSmall = 5e-7;
 constexpr double dLarge = 1e-7;
 
-std::vector<std::vector<double>> numberRows(const std::string& path)
+std::vector<std::vector<double>> courseRows(const std::string& path)
 {
     std::vector<std::vector<double>> rows;
     std::ifstream in(path);
@@ -119,7 +119,7 @@ protected:
 // first takes the measurements at 70, 130 and 250 s (the first one at or
 // past 180 s closes it), the second the one at 310 s, the third (past the
 // last measurement) that one again.
-const std::vector<double> kTimes = {130, 310, 10, 250, 70};
+const std::vector<double> kCourseTimes = {130, 310, 10, 250, 70};
 const std::vector<double> kDecays = {dSmall, dLarge, dSmall, dLarge, dSmall};
 
 // The values of the first measurement in time order: its own and those on
@@ -151,7 +151,7 @@ void DlsTimeCourseTest::RunSeriesWithKey(char key)
 
 void DlsTimeCourseTest::ExpectTheWindowTimesOfKTimes() const
 {
-    const auto times = numberRows(runFolder + "/times.dat");
+    const auto times = courseRows(runFolder + "/times.dat");
     ASSERT_EQ(times.size(), 3u);
     EXPECT_DOUBLE_EQ(times[0][0], (70.0 + 250.0) / 2);
     EXPECT_DOUBLE_EQ(times[1][0], 310.0);
@@ -176,13 +176,13 @@ TEST_F(DlsTimeCourseTest, MeasurementsWithinOneAndAHalfWindowsMakeOneWindowFromT
     LoadMeasurements({40, 130, 10, 100, 70}, {dSmall, dSmall, dSmall, dSmall, dSmall});
     RunSeriesWithKey('r');
     EXPECT_EQ(nTimeCourseWindows, 1);
-    const auto times = numberRows(runFolder + "/times.dat");
+    const auto times = courseRows(runFolder + "/times.dat");
     ASSERT_EQ(times.size(), 1u);
     EXPECT_DOUBLE_EQ(times[0][0], (40.0 + 130.0) / 2);  // measurements 2..5 in time order
-    const auto sizes = numberRows(runFolder + "/sizes.dat");
+    const auto sizes = courseRows(runFolder + "/sizes.dat");
     ASSERT_EQ(sizes.size(), 1u);
     EXPECT_EQ(static_cast<int>(sizes[0].size()), nResolution);
-    EXPECT_EQ(static_cast<int>(numberRows(runFolder + "/radii.dat").size()), nResolution);
+    EXPECT_EQ(static_cast<int>(courseRows(runFolder + "/radii.dat").size()), nResolution);
     EXPECT_EQ(bFitStoppedByUser, 0);
     EXPECT_EQ(bStopFit, 0);
     EXPECT_EQ(pTimeCourseDistributions, nullptr);
@@ -190,11 +190,11 @@ TEST_F(DlsTimeCourseTest, MeasurementsWithinOneAndAHalfWindowsMakeOneWindowFromT
 
 TEST_F(DlsTimeCourseTest, WindowsTakeTheMeasurementsInTimeOrder)
 {
-    LoadMeasurements(kTimes, kDecays);
+    LoadMeasurements(kCourseTimes, kDecays);
     RunSeriesWithKey('r');
     ExpectTheWindowTimesOfKTimes();
-    const auto radii = numberRows(runFolder + "/radii.dat");
-    const auto sizes = numberRows(runFolder + "/sizes.dat");
+    const auto radii = courseRows(runFolder + "/radii.dat");
+    const auto sizes = courseRows(runFolder + "/sizes.dat");
     ASSERT_EQ(sizes.size(), 3u);
     ASSERT_EQ(radii.size(), sizes[0].size());
     // the second window holds only the large species, the first mostly the small one
@@ -217,14 +217,14 @@ TEST_F(DlsTimeCourseTest, WindowsTakeTheMeasurementsInTimeOrder)
 // their times alone, as for whole decays.
 TEST_F(DlsTimeCourseTest, MeasurementsOfASingleLagMakeTheSameWindows)
 {
-    LoadMeasurements(kTimes, kDecays, 1);
+    LoadMeasurements(kCourseTimes, kDecays, 1);
     ASSERT_EQ(nNoiseGridPoints, 1);
     RunSeriesWithKey('r');
     EXPECT_EQ(nTimeCourseWindows, 3);
     ExpectTheWindowTimesOfKTimes();
-    const auto sizes = numberRows(runFolder + "/sizes.dat");
+    const auto sizes = courseRows(runFolder + "/sizes.dat");
     ASSERT_EQ(sizes.size(), 3u);
-    EXPECT_EQ(static_cast<int>(numberRows(runFolder + "/radii.dat").size()), nResolution);
+    EXPECT_EQ(static_cast<int>(courseRows(runFolder + "/radii.dat").size()), nResolution);
     for (const auto& row : sizes) {
         ASSERT_EQ(static_cast<int>(row.size()), nResolution);
         for (double v : row) EXPECT_TRUE(std::isfinite(v));
@@ -235,14 +235,14 @@ TEST_F(DlsTimeCourseTest, MeasurementsOfASingleLagMakeTheSameWindows)
 
 TEST_F(DlsTimeCourseTest, SEndsTheSeriesAndTheFilesAreWrittenAllTheSame)
 {
-    LoadMeasurements(kTimes, kDecays);
+    LoadMeasurements(kCourseTimes, kDecays);
     RunSeriesWithKey('s');
-    const auto sizes = numberRows(runFolder + "/sizes.dat");
+    const auto sizes = courseRows(runFolder + "/sizes.dat");
     ASSERT_EQ(sizes.size(), 3u);
     // the windows after the stop repeat the last distribution computed
     EXPECT_EQ(sizes[1], sizes[0]);
     EXPECT_EQ(sizes[2], sizes[0]);
-    EXPECT_EQ(numberRows(runFolder + "/times.dat").size(), 3u);
+    EXPECT_EQ(courseRows(runFolder + "/times.dat").size(), 3u);
     EXPECT_EQ(bFitStoppedByUser, 1);
     EXPECT_EQ(bRealtimeError, 1);
     EXPECT_EQ(bStopFit, 0);
@@ -253,7 +253,7 @@ TEST_F(DlsTimeCourseTest, SEndsTheSeriesAndTheFilesAreWrittenAllTheSame)
 TEST_F(DlsTimeCourseTest, AFirstMeasurementOfIntensityCorrelationsEndsConvertedLikeTheOthers)
 {
     bAlwaysG2 = 1;
-    LoadMeasurements(kTimes, kDecays);
+    LoadMeasurements(kCourseTimes, kDecays);
     ASSERT_NE(pDlsHeaders, nullptr);
     ASSERT_EQ(pDlsHeaders[1].fieldAcf, 0);
     const int k1 = pScanTimeOrder[1];

@@ -30,7 +30,7 @@ double radiusSpread(int n) { return 0.01 * std::sqrt((n * n - 1) / 12.0); }
 // The offsets a_k of the four scans of each speed; the latest has 0.01.
 constexpr double kSlopes[4] = {0.04, 0.03, 0.02, 0.01};
 
-std::vector<std::string> lines(const std::string& path)
+std::vector<std::string> textLines(const std::string& path)
 {
     std::ifstream f(path);
     std::vector<std::string> v;
@@ -173,7 +173,7 @@ TEST_F(EqTestCommandTest, ThreeSpeedsGiveThreeCurvesAndThreeFiles)
 
     // one file per series: recorded time and time before the latest in hours, rmsd
     for (int s = 1; s <= 3; ++s) {
-        const std::vector<std::string> v = lines(folder + "/base_" + std::to_string(s) + ".txt");
+        const std::vector<std::string> v = textLines(folder + "/base_" + std::to_string(s) + ".txt");
         ASSERT_EQ(v.size(), 3u) << s;
         double t = 0, dt = 0, rmsd = 0;
         ASSERT_EQ(std::sscanf(v[0].c_str(), "%lf %lf %lf", &t, &dt, &rmsd), 3);
@@ -330,16 +330,16 @@ TEST_F(EqTestCommandTest, SelectionOfSeriesAndRadii)
     EXPECT_EQ(pResidualsPlot->nCurves, 1);
     EXPECT_EQ(pAuxPlot, nullptr);  // the side plot of the selection is gone
     // files of the three included series only; the first compares 30 radii
-    const std::vector<std::string> v = lines(folder + "/sel_1.txt");
+    const std::vector<std::string> v = textLines(folder + "/sel_1.txt");
     ASSERT_EQ(v.size(), 3u);
     double t = 0, dt = 0, rmsd = 0;
     ASSERT_EQ(std::sscanf(v[0].c_str(), "%lf %lf %lf", &t, &dt, &rmsd), 3);
     EXPECT_NEAR(rmsd, 0.03 * radiusSpread(30), 1e-6);
-    const std::vector<std::string> v2 = lines(folder + "/sel_2.txt");
+    const std::vector<std::string> v2 = textLines(folder + "/sel_2.txt");
     ASSERT_EQ(v2.size(), 3u);
     ASSERT_EQ(std::sscanf(v2[0].c_str(), "%lf %lf %lf", &t, &dt, &rmsd), 3);
     EXPECT_NEAR(rmsd, 0.03 * radiusSpread(30), 1e-6);
-    const std::vector<std::string> v3 = lines(folder + "/sel_3.txt");
+    const std::vector<std::string> v3 = textLines(folder + "/sel_3.txt");
     ASSERT_EQ(v3.size(), 3u);
     ASSERT_EQ(std::sscanf(v3[0].c_str(), "%lf %lf %lf", &t, &dt, &rmsd), 3);
     EXPECT_EQ(rmsd, 0.0);
@@ -364,7 +364,7 @@ TEST_F(EqTestCommandTest, ASeriesOfOneScanShowsNoCurveAndWritesNoFile)
     // end of the rainbow, dark red (128, 0, 0)
     EXPECT_EQ(pDataPlot->GetCurveColor(0), win::RGB(128, 0, 0));
     EXPECT_EQ(pResidualsPlot->nCurves, 0);  // 20000 rpm has no pair of scans
-    EXPECT_EQ(lines(folder + "/one_1.txt").size(), 1u);
+    EXPECT_EQ(textLines(folder + "/one_1.txt").size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(folder + "/one_2.txt"));
 }
 

@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr double kM = 50000.0, kVbar = 0.73, kDensity = 0.99823, kLoading = 0.5;
-constexpr double kMeniscus = 6.9, kBottom = 7.2;
+constexpr double kEqMass = 50000.0, kEqVbar = 0.73, kEqDensity = 0.99823, kEqLoading = 0.5;
+constexpr double kEqMeniscus = 6.9, kEqBottom = 7.2;
 const char* const kLeftOut = "the time-invariant noise cannot be told from the species";
 
 struct Condition {
@@ -38,8 +38,8 @@ protected:
     // noise of that standard deviation drawn from the seed.
     void Install(const Condition& first, const Condition& second, float fNoise = 0.0015f, unsigned nSeed = 5)
     {
-        const double mb = kM * (1.0 - kVbar * kDensity), r0 = (kMeniscus + kBottom) / 2.0;
-        const double b2m2 = kBottom * kBottom - kMeniscus * kMeniscus;
+        const double mb = kEqMass * (1.0 - kEqVbar * kEqDensity), r0 = (kEqMeniscus + kEqBottom) / 2.0;
+        const double b2m2 = kEqBottom * kEqBottom - kEqMeniscus * kEqMeniscus;
         const Condition conditions[2] = {first, second};
         const double ri[2] = {0.01, -0.02};
         seedRandomNumbers(nSeed);
@@ -48,11 +48,11 @@ protected:
             const double w = 2.0 * M_PI * conditions[k].rpm / 60.0;
             const double sigma = mb * w * w / (2.0 * 8.314472e7 * (conditions[k].temperature + 273.15));
             // c(r0) of the loading spread as exp(sigma r^2) over the sector
-            const double amplitude = kLoading * sigma * b2m2 * std::exp(sigma * (r0 * r0 - kBottom * kBottom)) /
+            const double amplitude = kEqLoading * sigma * b2m2 * std::exp(sigma * (r0 * r0 - kEqBottom * kEqBottom)) /
                                      (1.0 - std::exp(-sigma * b2m2));
             scans[k].time = 36000.0 * (k + 1);
             for (int i = 0; i <= 150; ++i) {
-                const float r = static_cast<float>(kMeniscus + 0.002 * i);
+                const float r = static_cast<float>(kEqMeniscus + 0.002 * i);
                 const double c = amplitude * eqtest::exponential(r, mb, conditions[k].rpm, conditions[k].temperature, r0) +
                                  eqtest::tiProfile(r) + ri[k] + gaussianRandom(fNoise);
                 scans[k].r.push_back(r);
@@ -64,11 +64,11 @@ protected:
             pScanHeaders[k].rpm = static_cast<float>(conditions[k - 1].rpm);
             pScanHeaders[k].temperature = static_cast<float>(conditions[k - 1].temperature);
         }
-        VBAR = static_cast<float>(kVbar);
-        fBufferDensity = static_cast<float>(kDensity);
+        VBAR = static_cast<float>(kEqVbar);
+        fBufferDensity = static_cast<float>(kEqDensity);
         fVbarRho = VBAR * fBufferDensity;
-        fMeniscus = pParamValue[13] = static_cast<float>(kMeniscus);
-        fBottom = pParamValue[14] = static_cast<float>(kBottom);
+        fMeniscus = pParamValue[13] = static_cast<float>(kEqMeniscus);
+        fBottom = pParamValue[14] = static_cast<float>(kEqBottom);
         bUseMolarMass = 1;
         fFitLeftLim = 6.91f;
         fFitRightLim = 7.19f;
@@ -85,7 +85,7 @@ protected:
         win::headless::setPolicy(win::headless::Policy::FailOnUnexpected);
         return pSpeciesMw[1];
     }
-    bool Recovers(double dStart) { return std::fabs(Fit(dStart) / kM - 1.0) <= 0.02; }
+    bool Recovers(double dStart) { return std::fabs(Fit(dStart) / kEqMass - 1.0) <= 0.02; }
     // The molar mass fitted from the start without TI noise, with the box
     // that says so and why.
     double FitWithoutTINoise(double dStart, const char* szWhy)
@@ -118,8 +118,8 @@ TEST_F(EquilibriumTINoiseBoundary, CloseConditionsAreFittedWithoutTINoise)
     for (const auto& pair : pairs) {
         Install(pair[0], pair[1]);
         EXPECT_FALSE(equilibriumTINoiseDetermined());
-        for (double dStart : {0.6 * kM, 1.8 * kM})
-            EXPECT_NEAR(FitWithoutTINoise(dStart, kLeftOut) / kM, 1.0, 0.05)
+        for (double dStart : {0.6 * kEqMass, 1.8 * kEqMass})
+            EXPECT_NEAR(FitWithoutTINoise(dStart, kLeftOut) / kEqMass, 1.0, 0.05)
                 << pair[1].rpm << " rpm, " << pair[0].temperature << " C from " << dStart;
     }
     // with species described by D and s the buoyant mass s R T / D cancels
@@ -148,11 +148,11 @@ TEST_F(EquilibriumTINoiseBoundary, TINoiseIsFittedWhereTheRmsdPlacesTheMass)
     const char* szUndetermined = "the molar mass is not determined with time-invariant noise";
     Install({15000, 20.0}, {16000, 20.0}, 0.002f, 14);
     ASSERT_TRUE(equilibriumTINoiseDetermined());
-    const double m[2] = {FitWithoutTINoise(0.6 * kM, szUndetermined), FitWithoutTINoise(1.8 * kM, szUndetermined)};
+    const double m[2] = {FitWithoutTINoise(0.6 * kEqMass, szUndetermined), FitWithoutTINoise(1.8 * kEqMass, szUndetermined)};
     EXPECT_NEAR(m[0] / m[1], 1.0, 0.01) << m[0] << " " << m[1];
 
     Install({15000, 20.0}, {18000, 20.0}, 0.002f, 14);
-    for (double dStart : {0.6 * kM, 1.8 * kM}) {
+    for (double dStart : {0.6 * kEqMass, 1.8 * kEqMass}) {
         win::headless::Script script;
         EXPECT_TRUE(Recovers(dStart)) << "from " << dStart << ": " << pSpeciesMw[1];
         EXPECT_TRUE(bFitTINoise);

@@ -27,7 +27,7 @@ using namespace mstartest;
 
 namespace {
 
-std::string caption(int k)
+std::string screenCaption(int k)
 {
     CScreenButton* b = mStarButton(k);
     return b ? b->pszOffText : "(none)";
@@ -39,8 +39,8 @@ void expectBoxesWithRoom()
     for (int k = 1; k <= nMStarButtons; ++k) {
         const CScreenButton* b = mStarButton(k);
         if (!b) continue;
-        EXPECT_LT(b->nLeft, b->nRight) << caption(k);
-        EXPECT_LT(b->nTop, b->nBottom) << caption(k);
+        EXPECT_LT(b->nLeft, b->nRight) << screenCaption(k);
+        EXPECT_LT(b->nTop, b->nBottom) << screenCaption(k);
     }
 }
 
@@ -81,7 +81,7 @@ bool statisticsLineShows(TXLAWindow* w, int x, int y, const std::string& text)
 const double kA = kFactor(15000) * 50000.0;
 const double kSpan = 7.2 * 7.2 - 6.9 * 6.9;
 // the loading with 0.1 OD at the meniscus
-const double kLoading = 0.1 * std::expm1(kA * kSpan) / (kA * kSpan);
+const double kScreenLoading = 0.1 * std::expm1(kA * kSpan) / (kA * kSpan);
 
 }  // namespace
 
@@ -90,7 +90,7 @@ TEST_F(MStarTest, SetsAreExtendedToMeniscusAndBottom)
     // the first radius 0.0035 cm past the meniscus: four points in front;
     // the last radius short of the bottom: points behind it at 0.001 cm
     fFitRightLim = 7.14f;
-    const std::string path = WriteEquilibriumScan("eq1.RA1", {{50000.0, kLoading}}, 15000, 1000.0, 6.9035, 7.1505);
+    const std::string path = WriteEquilibriumScan("eq1.RA1", {{50000.0, kScreenLoading}}, 15000, 1000.0, 6.9035, 7.1505);
     LoadEquilibrium({path});
     ASSERT_EQ(nScans, 1);
     const int nOrig = pScanPoints[1];
@@ -118,7 +118,7 @@ TEST_F(MStarTest, SetsAreExtendedToMeniscusAndBottom)
 
 TEST_F(MStarTest, DataFromTheMeniscusPastTheBottomNeedNoExtension)
 {
-    LoadEquilibrium({WriteEquilibriumScan("eq1.RA1", {{50000.0, kLoading}}, 15000, 1000.0, 6.9, 7.25)});
+    LoadEquilibrium({WriteEquilibriumScan("eq1.RA1", {{50000.0, kScreenLoading}}, 15000, 1000.0, 6.9, 7.25)});
     win::headless::Script script;
     Enter(script);
     ASSERT_TRUE(bMStarMode);
@@ -194,13 +194,13 @@ TEST_F(MStarTest, ButtonsOfOneAbsorbanceSet)
     ASSERT_EQ(nMStarButtons, 13);
     EXPECT_EQ(mStarButton(5), nullptr);
     EXPECT_EQ(buttonCount(), 12);
-    EXPECT_EQ(caption(6), "c(M) off");
+    EXPECT_EQ(screenCaption(6), "c(M) off");
     EXPECT_FALSE(mStarButton(6)->bOn);
-    EXPECT_EQ(caption(9), "Mwavg(1) = 50.0 (kDa)");
-    EXPECT_EQ(caption(10), "linear fit to lnc(r^2)(1) --> 50.0 (kDa)");
-    EXPECT_EQ(caption(11), "Baseline = 0.0000");
-    EXPECT_EQ(caption(12).substr(0, 10), "A0(1) = 0.");
-    EXPECT_EQ(caption(13), "go to Mwapp(r)");
+    EXPECT_EQ(screenCaption(9), "Mwavg(1) = 50.0 (kDa)");
+    EXPECT_EQ(screenCaption(10), "linear fit to lnc(r^2)(1) --> 50.0 (kDa)");
+    EXPECT_EQ(screenCaption(11), "Baseline = 0.0000");
+    EXPECT_EQ(screenCaption(12).substr(0, 10), "A0(1) = 0.");
+    EXPECT_EQ(screenCaption(13), "go to Mwapp(r)");
     expectBoxesWithRoom();
     EXPECT_STREQ(pMStarPlotA->szYLabel, "signal (OD)");
     // buttons of a row do not overlap, and one is moved only as far as its
@@ -234,17 +234,17 @@ TEST_F(MStarTest, InterferenceSetsWithRadialInvariantBaselines)
     ASSERT_EQ(nMStarButtons, 17);
     ASSERT_NE(mStarButton(5), nullptr);
     EXPECT_TRUE(mStarButton(5)->bOn);
-    EXPECT_EQ(caption(8 + 4 + 1), "Baseline(1) = -0.0300");
-    EXPECT_EQ(caption(8 + 4 + 2), "Baseline(2) = 0.0500");
-    EXPECT_EQ(caption(8 + 6 + 1).substr(0, 5), "Ja(1)");
-    EXPECT_EQ(caption(8 + 6 + 2).substr(0, 5), "Ja(2)");
+    EXPECT_EQ(screenCaption(8 + 4 + 1), "Baseline(1) = -0.0300");
+    EXPECT_EQ(screenCaption(8 + 4 + 2), "Baseline(2) = 0.0500");
+    EXPECT_EQ(screenCaption(8 + 6 + 1).substr(0, 5), "Ja(1)");
+    EXPECT_EQ(screenCaption(8 + 6 + 2).substr(0, 5), "Ja(2)");
     // the sets' averages one below the other, each a row of 18 units, the
     // second starting where the first ends
     expectBoxesWithRoom();
-    EXPECT_EQ(caption(8 + 1).substr(0, 8), "Mwavg(1)");
-    EXPECT_EQ(caption(8 + 2).substr(0, 8), "Mwavg(2)");
+    EXPECT_EQ(screenCaption(8 + 1).substr(0, 8), "Mwavg(1)");
+    EXPECT_EQ(screenCaption(8 + 2).substr(0, 8), "Mwavg(2)");
     EXPECT_EQ(mStarButton(8 + 1)->nBottom, mStarButton(8 + 2)->nTop);
-    for (int k : {8 + 1, 8 + 2}) EXPECT_EQ(mStarButton(k)->nBottom - mStarButton(k)->nTop, 18) << caption(k);
+    for (int k : {8 + 1, 8 + 2}) EXPECT_EQ(mStarButton(k)->nBottom - mStarButton(k)->nTop, 18) << screenCaption(k);
     EXPECT_STREQ(pMStarPlotA->szYLabel, "signal (fringes)");
     // after the two signals the two baselines, in light blue
     for (int c : {2, 3}) {
@@ -398,7 +398,7 @@ TEST_F(MStarTest, SmoothingScreenLayout)
 TEST_F(MStarTest, SmoothingMeetsDataShortOfTheBottomOnce)
 {
     fFitRightLim = 7.14f;
-    LoadEquilibrium({WriteEquilibriumScan("eq1.RA1", {{50000.0, kLoading}}, 15000, 1000.0, 6.88, 7.15)});
+    LoadEquilibrium({WriteEquilibriumScan("eq1.RA1", {{50000.0, kScreenLoading}}, 15000, 1000.0, 6.88, 7.15)});
     bMStarCMSmoothing = 1;
     win::headless::Script script;
     script.expectMessageBox("MISSING DATA", win::IDOK);
@@ -601,7 +601,7 @@ class MStarOffsetTest : public MStarTest {
 protected:
     void SmoothBelowZero(double fOffset)
     {
-        LoadEquilibrium({WriteEquilibriumScan("off.IP1", {{50000.0, kLoading}, {1e-3, fOffset}}, 15000, 50000.0)});
+        LoadEquilibrium({WriteEquilibriumScan("off.IP1", {{50000.0, kScreenLoading}, {1e-3, fOffset}}, 15000, 50000.0)});
         ASSERT_EQ(nScans, 1);
         win::headless::Script script;
         ASSERT_NO_FATAL_FAILURE(EnterAndSmoothWithCM(script));
@@ -609,7 +609,7 @@ protected:
         EXPECT_NEAR(mStarBaseline(1), fOffset, 1e-3);
         const MStarSetData& S = pMStarSets[1];
         EXPECT_NEAR(S.meniscusSignal, 0.1, 1e-3);
-        EXPECT_EQ(caption(12), "Ja(1) = 0.1000");
+        EXPECT_EQ(screenCaption(12), "Ja(1) = 0.1000");
         int nSeen = 0;
         for (int j = 1; j <= S.nPts; ++j) {
             const double r = S.setRadius.p[j];

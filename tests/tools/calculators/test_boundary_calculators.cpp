@@ -17,7 +17,7 @@ using namespace win;
 
 namespace {
 
-constexpr double kS = 5e-13;          // s
+constexpr double kBoundaryS = 5e-13;          // s
 constexpr double kRpm = 50000.0;
 constexpr double kLoading = 0.8;      // loading concentration
 constexpr float kMeniscus = 6.0f;
@@ -35,7 +35,7 @@ std::vector<scantest::MemoryScan> sharpBoundaryScans(const std::vector<double>& 
     for (double t : times) {
         scantest::MemoryScan m;
         m.time = t;
-        const double x = kS * omega2() * t;
+        const double x = kBoundaryS * omega2() * t;
         const double rb = kMeniscus * std::exp(x);
         for (int j = 0; j <= 1200; ++j) {
             const float r = kMeniscus + 0.001f * static_cast<float>(j);
@@ -95,7 +95,7 @@ TEST_F(BoundaryCalculatorTest, SecondMomentOfASharpBoundaryGivesItsSAndLoading)
         // the step profiles are the model: the diluted plateau beyond each boundary
         EXPECT_EQ(bModelComputed, 1);
         for (int i = 1; i <= nScans; ++i) {
-            const double x = kS * omega2() * pScanHeaders[i].time;
+            const double x = kBoundaryS * omega2() * pScanHeaders[i].time;
             EXPECT_EQ(ppFit[i][1], 0.0f);
             EXPECT_NEAR(ppFit[i][pScanPoints[i]], kLoading * std::exp(-2.0 * x), 0.005 * kLoading);
         }
@@ -122,12 +122,12 @@ TEST_F(BoundaryCalculatorTest, SecondMomentOfASharpBoundaryGivesItsSAndLoading)
     for (double tScan : kTimes) {
         double dSum = 0.0;
         for (int k = 0; k < 1000; ++k)
-            dSum += kLoading * std::exp(-2.0 * kS * omega2() * tScan * (k + 0.5) / 1000.0);
+            dSum += kLoading * std::exp(-2.0 * kBoundaryS * omega2() * tScan * (k + 0.5) / 1000.0);
         dExpected += dSum / 1000.0 / static_cast<double>(kTimes.size());
     }
     EXPECT_NEAR(c, dExpected, 1e-3 * kLoading) << t;
     EXPECT_LT(c, kLoading);
-    EXPECT_GT(c, kLoading * std::exp(-2.0 * kS * omega2() * kTimes.back()));
+    EXPECT_GT(c, kLoading * std::exp(-2.0 * kBoundaryS * omega2() * kTimes.back()));
 }
 
 // Plateaus read 3 % high and low in turn: the loading (from all scans) is
@@ -144,7 +144,7 @@ TEST_F(BoundaryCalculatorTest, PlateausReadOffAreRefinedFromTheLoading)
     const std::string t = SecondMoment(462, script);
     EXPECT_NEAR(numberAfter(t, "calculated loading concentration is "), kLoading, 0.002 * kLoading) << t;
     for (int i = 1; i <= nScans; ++i) {
-        const double c = kLoading * std::exp(-2.0 * kS * omega2() * pScanHeaders[i].time);
+        const double c = kLoading * std::exp(-2.0 * kBoundaryS * omega2() * pScanHeaders[i].time);
         EXPECT_NEAR(ppFit[i][pScanPoints[i]], c, 0.006 * c) << i;
     }
 }
@@ -204,7 +204,7 @@ TEST_F(BoundaryCalculatorTest, ScansWithoutARealValueAreLeftOutAndNamed)
         EXPECT_NE(t.find("scans left out: scan2.IP1, scan4.IP1, scan3.IP1"), std::string::npos) << t;
         EXPECT_NEAR(numberAfter(t, "sw = "), 5.0, 0.025) << t;
         const double c = numberAfter(t, "average effective concentration is ");
-        EXPECT_GT(c, kLoading * std::exp(-2.0 * kS * omega2() * kTimes.back())) << t;
+        EXPECT_GT(c, kLoading * std::exp(-2.0 * kBoundaryS * omega2() * kTimes.back())) << t;
         EXPECT_LT(c, kLoading) << t;
         pScanHeaders[3].omega2t = dW;
     }

@@ -163,17 +163,17 @@ TEST_F(RotorSpeedTest, MassesAndGeometryWithoutASpeedOfARotorAreRefused)
 
 // ---------------------------------------------------------------- boundary-element output
 
-struct Model {
+struct HydroModel {
     double dTriangles, dD;
 };
 
 class BestOutputTest : public CalculatorTest {
 protected:
-    std::string WriteOutput(const std::string& name, const std::vector<Model>& models, const std::string& tail = "")
+    std::string WriteOutput(const std::string& name, const std::vector<HydroModel>& models, const std::string& tail = "")
     {
         std::string text = "boundary-element hydrodynamics\n";
         char sz[200];
-        for (const Model& m : models) {
+        for (const HydroModel& m : models) {
             std::snprintf(sz, sizeof sz, " Number of Surface Patches   %.0f\n  translation:\n  DTT(EXACT) = %e cm2/s\n",
                           m.dTriangles, m.dD);
             text += sz;
@@ -196,9 +196,9 @@ protected:
         return boxText(script, "read BEST/BEMINE");
     }
     // D linear in 1/N, 6e-7 at 1/N = 0, with the given scatter (in 1e-9).
-    static std::vector<Model> lineModels(const std::vector<double>& triangles, const std::vector<double>& scatter)
+    static std::vector<HydroModel> lineModels(const std::vector<double>& triangles, const std::vector<double>& scatter)
     {
-        std::vector<Model> v;
+        std::vector<HydroModel> v;
         for (size_t k = 0; k < triangles.size(); ++k)
             v.push_back({triangles[k], 6e-7 - 5e-5 / triangles[k] + scatter[k] * 1e-9});
         return v;
@@ -207,13 +207,13 @@ protected:
 
 TEST_F(BestOutputTest, ExtrapolationUsesTheModelsOnTheLine)
 {
-    const std::vector<Model> models = lineModels({5000, 2000, 1000, 500}, {1, -1, 1, -1});
+    const std::vector<HydroModel> models = lineModels({5000, 2000, 1000, 500}, {1, -1, 1, -1});
     const std::string t = Report(WriteOutput("line.txt", models));
     EXPECT_NE(t.find("found 4 D-values:\n5000 triangles - D = "), std::string::npos) << t;
     EXPECT_NEAR(numberAfter(t, "extrapolation to 1/N = 0 gives D = "), 6e-7, 1e-9) << t;
 
     // the coarsest model far off the line of the others is dropped
-    std::vector<Model> off = models;
+    std::vector<HydroModel> off = models;
     off[3].dD += 3e-8;
     const std::string u = Report(WriteOutput("off.txt", off));
     EXPECT_NEAR(numberAfter(u, "extrapolation of 3 largest models to 1/N = 0 gives D = "), 6e-7, 1e-9) << u;
@@ -246,14 +246,14 @@ TEST_F(BestOutputTest, ExtrapolationUsesTheModelsOnTheLine)
     EXPECT_NE(level.find("extrapolation to 1/N = 0 gives D = 5.960464e-08 cm^2/sec"), std::string::npos) << level;
 
     // the listing order does not matter: finest first in the report
-    std::vector<Model> reversed(models.rbegin(), models.rend());
+    std::vector<HydroModel> reversed(models.rbegin(), models.rend());
     const std::string v = Report(WriteOutput("reversed.txt", reversed));
     EXPECT_EQ(t.substr(t.find('\n')), v.substr(v.find('\n')));
 
     // a size computed twice: both are listed, in the order of the file
-    std::vector<Model> twice = models;
+    std::vector<HydroModel> twice = models;
     twice[1].dD = 5.75e-7;
-    twice.insert(twice.begin() + 2, Model{2000, 5.76e-7});
+    twice.insert(twice.begin() + 2, HydroModel{2000, 5.76e-7});
     const std::string w = Report(WriteOutput("twice.txt", twice));
     EXPECT_NE(w.find("found 5 D-values:\n5000 triangles - D = "), std::string::npos) << w;
     EXPECT_NE(w.find("\n2000 triangles - D = 5.750000e-07\n2000 triangles - D = 5.760000e-07\n1000 triangles"),
