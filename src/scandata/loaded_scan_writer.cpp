@@ -4,19 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/win.h"
 #include "plot/error_box.h"
 #include "scandata/scan_file.h"
 
 bool writeLoadedScan(const char* szPath, int n, float* pR, float* pSignal, float* pThird, const char* szTitle,
                      unsigned char bMarker, ScanHeader* pHeader) {
     const char c = pHeader->dataType;
-    if (c != 'I' && c != 'V') return writeScanFile(szPath, n, pR, pSignal, pThird, szTitle, bMarker, pHeader);
     std::vector<float> zeros;
-    if (!pThird) {
+    if ((c == 'I' || c == 'V') && !pThird) {
         zeros.assign(static_cast<size_t>(n) + 1, 0.0f);
         pThird = zeros.data();
     }
-    return writeScanFile(szPath, n, pR, pThird, pSignal, szTitle, bMarker, pHeader);
+    // a new file renamed into place: a link or FIFO of the name is replaced
+    return win::writeFileReplacing(szPath, [&](const char* szFresh) {
+        if (c != 'I' && c != 'V') return writeScanFile(szFresh, n, pR, pSignal, pThird, szTitle, bMarker, pHeader);
+        return writeScanFile(szFresh, n, pR, pThird, pSignal, szTitle, bMarker, pHeader);
+    });
 }
 
 void reportUnwritableFile(const char* szPath) {
