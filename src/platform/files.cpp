@@ -162,6 +162,9 @@ bool writeFileReplacing(const char* path, const std::function<bool(const char* s
         return false;
     }
     const std::string target = mapPath(path);
+    // a device to write to (/dev/null, /dev/full) is written, not replaced
+    struct stat there;
+    if (lstat(target.c_str(), &there) == 0 && S_ISCHR(there.st_mode)) return writeFresh(target.c_str());
     const size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     // a name of this process's own, made exclusively: a link or anything

@@ -149,7 +149,8 @@ FILE* fopenMapped(const char* path, const char* mode);
 // made (nothing else names it), which is then renamed onto path. So nothing
 // that lies at path is written through or waited on: a link (symbolic or
 // hard) or a FIFO of its name is replaced, not followed, and a folder there
-// stays (the rename fails). False, with errno, when the new file cannot be
+// stays (the rename fails); a device to write to (/dev/full) is written as
+// it is, not replaced. False, with errno, when the new file cannot be
 // made, writeFresh returns false or the rename fails; the new file is then gone
 // and path is as it was.
 bool writeFileReplacing(const char* path, const std::function<bool(const char* szFresh)>& writeFresh);
