@@ -1,6 +1,7 @@
 // Writing scans of the loaded set.
 #include "scandata/loaded_scan_writer.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,18 @@ bool writeLoadedScan(const char* szPath, int n, float* pR, float* pSignal, float
         pThird = zeros.data();
     }
     // a new file renamed into place: a link or FIFO of the name is replaced
-    return win::writeFileReplacing(szPath, [&](const char* szFresh) {
-        if (c != 'I' && c != 'V') return writeScanFile(szFresh, n, pR, pSignal, pThird, szTitle, bMarker, pHeader);
-        return writeScanFile(szFresh, n, pR, pThird, pSignal, szTitle, bMarker, pHeader);
+    bool bWriterFailed = false;
+    const bool bWritten = win::writeFileReplacing(szPath, [&](const char* szFresh) {
+        const bool bScan = c != 'I' && c != 'V'
+                               ? writeScanFile(szFresh, n, pR, pSignal, pThird, szTitle, bMarker, pHeader)
+                               : writeScanFile(szFresh, n, pR, pThird, pSignal, szTitle, bMarker, pHeader);
+        bWriterFailed = !bScan;
+        return bScan;
     });
+    // the scan writer's console line, for a file that cannot be put in place
+    // (a folder of its name, a folder that takes no file)
+    if (!bWritten && !bWriterFailed) std::printf("\n\aAttention: could not open %s\n", szPath);
+    return bWritten;
 }
 
 void reportUnwritableFile(const char* szPath) {
