@@ -137,18 +137,9 @@ bool writeLines(const char* szPath, const std::vector<std::string>& lines)
 {
     // Written beside the file and renamed over it, so a failed write never
     // leaves a cut defaults file behind.
-    std::string tmp = std::string(szPath) + ".new";
-    FILE* f = std::fopen(tmp.c_str(), "w");
-    if (!f) return false;
-    bool ok = true;
-    for (const std::string& l : lines)
-        if (std::fprintf(f, "%s\n", l.c_str()) < 0) ok = false;
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok || std::rename(tmp.c_str(), szPath) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return win::writeStreamReplacing(szPath, [&](FILE* f) {
+        for (const std::string& l : lines) std::fprintf(f, "%s\n", l.c_str());
+    });
 }
 
 // The annealing settings of the fit engine follow the file: the current

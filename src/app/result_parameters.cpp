@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "models/parameter_names.h"
+#include "platform/win.h"
 
 namespace {
 
@@ -114,14 +115,5 @@ int writeResultParameters(const char* szPath, const ResultRecord& r)
     x += "  </Messages>\n";
     x += "</cGMPMorvex>\n";
 
-    std::string tmp = std::string(szPath) + ".new";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return 0;
-    bool ok = std::fwrite(x.data(), 1, x.size(), f) == x.size();
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok || std::rename(tmp.c_str(), szPath) != 0) {
-        std::remove(tmp.c_str());
-        return 0;
-    }
-    return 1;
+    return win::writeStreamReplacing(szPath, [&](FILE* f) { std::fwrite(x.data(), 1, x.size(), f); }) ? 1 : 0;
 }

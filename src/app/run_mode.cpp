@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -115,12 +117,25 @@ void applyRunSettings(const RunParameters& p, win::HWND hWindow)
 }
 
 // A file of the results folder that a writer was asked to make: named in the
-// record when it is there, else reported (exit code 1).
+// record when it is there (a file, not a link), else reported (exit code 1).
 void noteResultFile(const std::string& dir, const std::string& name, ResultRecord* pRecord)
 {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(dir + name, ec)) {
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(dir + name, ec))) {
         pRecord->resultFiles.push_back(name);
+    } else {
+        std::fprintf(stderr, "morvex: %s%s cannot be written\n", dir.c_str(), name.c_str());
+        nProgramExitCode = 1;
+    }
+}
+
+// A file of the results folder that write fills, made as a new file renamed
+// into place (a link or FIFO of its name is replaced), and noted.
+void writeResultText(const std::string& dir, const std::string& name, const std::function<void(FILE*)>& write,
+                     ResultRecord* pRecord)
+{
+    if (win::writeStreamReplacing((dir + name).c_str(), write)) {
+        noteResultFile(dir, name, pRecord);
     } else {
         std::fprintf(stderr, "morvex: %s%s cannot be written\n", dir.c_str(), name.c_str());
         nProgramExitCode = 1;
@@ -136,11 +151,9 @@ void writeDistributionResults(const std::string& dir, ResultRecord* pRecord)
     if (!bModelContinuous || nResolution < 1 || !pDistValues || !pDistAxisS || !pDistAxisM) return;
     const bool bS = isSTypeModel();
     float* x = bS ? pDistAxisS : pDistAxisM;
-    if (FILE* f = std::fopen((dir + "distribution.dat").c_str(), "w")) {
+    writeResultText(dir, "distribution.dat", [&](FILE* f) {
         for (int i = 1; i <= nResolution; ++i) std::fprintf(f, "%e %e\n", x[i], pDistValues[i]);
-        std::fclose(f);
-    }
-    noteResultFile(dir, "distribution.dat", pRecord);
+    }, pRecord);
 
     pRecord->bHaveDistribution = true;
     pRecord->szDistributionKind = bS ? "c(s)" : "c(M)";
@@ -169,11 +182,7 @@ void writeDistributionResults(const std::string& dir, ResultRecord* pRecord)
 // residuals as scan files and the fitted systematic noise.
 void writeModelResults(const std::string& dir, ResultRecord* pRecord)
 {
-    if (FILE* f = std::fopen((dir + "rmsd.txt").c_str(), "w")) {
-        std::fprintf(f, "%.7f\n", pRecord->fRmsd);
-        std::fclose(f);
-    }
-    noteResultFile(dir, "rmsd.txt", pRecord);
+    writeResultText(dir, "rmsd.txt", [&](FILE* f) { std::fprintf(f, "%.7f\n", pRecord->fRmsd); }, pRecord);
     writeDistributionResults(dir, pRecord);
 
     std::error_code ec;
@@ -367,16 +376,24 @@ void dataRadii(float* pMin, float* pMax)
 
 // The values of the parameter file checked against the loaded scans, as
 // the parameter dialog and the meniscus and bottom range table check typed
-// ones: the meniscus lies inside the scans' radii, and a meniscus given
-// without its range lies inside the range given. Empty when they pass.
+// ones: a meniscus given lies below the bottom and below the scans' largest
+// radius (scans may start some way past it: edited or exported scans,
+// simulated data; the file's own check keeps it inside a range given with
+// it), and the scans' meniscus lies inside a range given without it. Empty
+// when they pass.
 std::string parameterValuesAgainstScans(const RunParameters& p)
 {
     char sz[400];
     float fLow = 0, fHigh = 0;
     dataRadii(&fLow, &fHigh);
-    if (p.fMeniscus > 0 && (p.fMeniscus < fLow || p.fMeniscus > fHigh)) {
-        std::snprintf(sz, sizeof sz, "Meniscus %g cm lies outside the radii of the scans (%.4f to %.4f cm)",
-                      double(p.fMeniscus), double(fLow), double(fHigh));
+    if (p.fMeniscus > 0 && !(p.fMeniscus < fHigh)) {
+        std::snprintf(sz, sizeof sz, "Meniscus %g cm lies at or beyond the largest radius of the scans (%.4f cm)",
+                      double(p.fMeniscus), double(fHigh));
+        return sz;
+    }
+    if (p.fMeniscus > 0 && !(p.fMeniscus < fBottom)) {
+        std::snprintf(sz, sizeof sz, "Meniscus %g cm lies at or beyond the bottom (%.4f cm)", double(p.fMeniscus),
+                      double(fBottom));
         return sz;
     }
     if (p.fMeniscus <= 0 && bUserMeniscusBottomRange && (fMeniscus < fMinMeniscus || fMeniscus > fMaxMeniscus)) {
@@ -647,21 +664,62 @@ void writeWrittenList(const std::string& dir)
         if (!isResultName(name) || (bFolder && name.find('/') != name.size() - 1)) continue;
         text += escapedLine(name) + "\n";
     }
-    const std::string list = dir + szWrittenListName, fresh = list + ".new";
-    FILE* f = std::fopen(fresh.c_str(), "w");
-    bool bWritten = f && std::fputs(text.c_str(), f) >= 0;
-    if (f) bWritten = std::fclose(f) == 0 && bWritten;
-    if (!bWritten || std::rename(fresh.c_str(), list.c_str()) != 0) {
-        std::remove(fresh.c_str());
+    const std::string list = dir + szWrittenListName;
+    if (!win::writeStreamReplacing(list.c_str(), [&](FILE* f) { std::fputs(text.c_str(), f); }))
         std::fprintf(stderr, "morvex: %s cannot be written: the next run into this folder will not remove what this "
                      "one wrote\n", list.c_str());
+}
+
+// Why the run cannot write where the layout of its folders puts it: a folder
+// it writes into (the results folder, which takes the side files too, and
+// its fits and residuals folders) that is the data folder or holds it, links
+// resolved; a fits or residuals folder that is no folder of the results
+// folder's own (a link, a file). Empty when the layout is sound.
+std::string unsoundLayout(const std::string& dir, const std::string& data)
+{
+    // the data folder and each folder that holds it, as the system knows them
+    std::vector<std::pair<dev_t, ino_t>> dataAndAbove;
+    if (char* szReal = ::realpath(data.c_str(), nullptr)) {
+        std::string up = szReal;
+        std::free(szReal);
+        for (;;) {
+            struct stat sb;
+            if (::stat(up.c_str(), &sb) == 0) dataAndAbove.emplace_back(sb.st_dev, sb.st_ino);
+            const size_t slash = up.rfind('/');
+            if (up == "/" || slash == std::string::npos) break;
+            up = slash == 0 ? "/" : up.substr(0, slash);
+        }
     }
+    for (const char* szSub : {"", "fits", "residuals"}) {
+        const std::string folder = dir + szSub;
+        struct stat sb;
+        if (*szSub && ::lstat(folder.c_str(), &sb) == 0 && !S_ISDIR(sb.st_mode))
+            return folder + " is no folder of its own but " +
+                   (S_ISLNK(sb.st_mode)    ? "a link"
+                    : S_ISREG(sb.st_mode)  ? "a file"
+                    : S_ISFIFO(sb.st_mode) ? "a FIFO"
+                                           : "a socket or device") +
+                   ": the run writes its " + szSub + " there";
+        if (::stat(folder.c_str(), &sb) != 0) continue;
+        for (size_t k = 0; k < dataAndAbove.size(); ++k)
+            if (dataAndAbove[k] == std::make_pair(sb.st_dev, sb.st_ino))
+                return (*szSub ? "its folder " + folder : std::string("it")) + (k == 0 ? " is" : " holds") +
+                       " the data folder " + data + ": the run would write among the scans";
+    }
+    return std::string();
 }
 
 // Makes the results folder, takes it for this run and clears what an earlier
 // run left there. 0 on success, else the exit code, with the reason printed.
-int takeResultsFolder(const std::string& dir)
+int takeResultsFolder(const std::string& dir, const std::string& data)
 {
+    // nothing is made or written in a layout that would reach the data
+    const std::string szUnsound = unsoundLayout(dir, data);
+    if (!szUnsound.empty()) {
+        std::fprintf(stderr, "morvex: the results folder %s cannot be used: %s; this run is refused\n", dir.c_str(),
+                     szUnsound.c_str());
+        return 2;
+    }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     std::error_code ecThere;
@@ -784,7 +842,7 @@ void TXLAWindow::RunJob()
     // not compute them.
     std::string dir = p.szOutputResultsDirectory;
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    if (const int nRefused = takeResultsFolder(dir)) {
+    if (const int nRefused = takeResultsFolder(dir, p.szDataDirectory)) {
         nProgramExitCode = nRefused;
         releaseResultsFolder();
         CmExit();

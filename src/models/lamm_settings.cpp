@@ -223,18 +223,7 @@ int SaveLammEqParameterPreferences(TXLAWindow* pWindow)
     }
     // Written beside the file and renamed over it: a failed write never
     // leaves a cut settings file.
-    const std::string tmp = std::string(szLammParamsIniPath) + ".new";
-    std::FILE* f = std::fopen(tmp.c_str(), "w");
-    bool bOk = f != nullptr;
-    if (f) {
-        bOk = writeText(f, text);
-        if (std::fclose(f) != 0) bOk = false;
-        if (!bOk || std::rename(tmp.c_str(), szLammParamsIniPath) != 0) {
-            std::remove(tmp.c_str());
-            bOk = false;
-        }
-    }
-    if (!bOk) {
+    if (!win::writeStreamReplacing(szLammParamsIniPath, [&](std::FILE* f) { writeText(f, text); })) {
         const std::string msg = std::string("Attention: could not open ") + szLammParamsIniPath;
         reportError(msg.c_str(), 0);
         return 0;

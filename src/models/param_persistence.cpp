@@ -38,6 +38,8 @@
 #include "models/model_globals.h"
 #include "models/model_selection.h"
 #include "numerics/cvector.h"
+#include "numerics/error_stop.h"
+#include "platform/win.h"
 #include "plot/cwinplot.h"
 #include "scandata/noise_grid.h"
 #include "scandata/scan_data.h"
@@ -550,7 +552,9 @@ void TmpSaveBestParams(TXLAWindow* pWindow, int bIntermediate)
     v[213] = regularizationCode();
     for (const Entry& e : kEntries) v[e.n] = entryValue(e);
 
-    file.Save(szScanExtra.c_str());
+    // a new file renamed into place: a link or FIFO of the name is replaced
+    if (!win::writeFileReplacing(szScanExtra.c_str(), [&](const char* szFresh) { return file.Save(szFresh); }))
+        reportError(("Attention: could not open " + szScanExtra).c_str(), 0);
     if (bModelNonidealCS) saveCtotDataWithParameters(szScanExtra.c_str());
     if (pWindow) pWindow->DebugLog(" --> done.");
 }

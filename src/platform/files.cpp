@@ -155,6 +155,49 @@ FILE* fopenMapped(const char* path, const char* mode)
     return f;
 }
 
+bool writeFileReplacing(const char* path, const std::function<bool(const char* szFresh)>& writeFresh)
+{
+    if (!path || !*path) {
+        errno = ENOENT;
+        return false;
+    }
+    const std::string target = mapPath(path);
+    // a device to write to (/dev/null, /dev/full) is written, not replaced
+    struct stat there;
+    if (lstat(target.c_str(), &there) == 0 && S_ISCHR(there.st_mode)) return writeFresh(target.c_str());
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    // a name of this process's own, made exclusively: a link or anything
+    // else already there under it is never opened
+    const std::string stem = dir + ".morvex-new-" + std::to_string(getpid()) + "-";
+    std::string fresh;
+    int fd = -1;
+    for (int k = 0; fd < 0 && k < 1000; ++k) {
+        fresh = stem + std::to_string(k);
+        fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    close(fd);
+    errno = 0;
+    if (writeFresh(fresh.c_str()) && rename(fresh.c_str(), target.c_str()) == 0) return true;
+    const int e = errno ? errno : EIO;
+    unlink(fresh.c_str());
+    errno = e;
+    return false;
+}
+
+bool writeStreamReplacing(const char* path, const std::function<void(FILE* f)>& write)
+{
+    return writeFileReplacing(path, [&](const char* szFresh) {
+        FILE* f = fopenMapped(szFresh, "w");
+        if (!f) return false;
+        write(f);
+        const bool bComplete = std::fflush(f) == 0 && std::ferror(f) == 0;
+        return std::fclose(f) == 0 && bComplete;
+    });
+}
+
 namespace {
 
 // The process that holds a lock on the file (dev, ino), from the kernel's
@@ -189,13 +232,11 @@ int lockHolderOf(dev_t dev, ino_t ino)
     return nHolder ? nHolder : nInodeOnly;
 }
 
-}  // namespace
-
-int lockFile(const char* path, bool* pbHeld)
+// The lock on the file at p (lockFile), taken while its folder is guarded:
+// only then is a stale file removed.
+int takeLock(const std::string& p, bool bGuarded, bool* pbHeld)
 {
-    *pbHeld = false;
-    const std::string p = mapPath(path);
-    bool bStaleRemoved = false;
+    bool bStaleRemoved = !bGuarded;
     // A holder that ends removes the file before it lets go: a lock taken on
     // a file that is no longer the one at the path is taken again.
     for (;;) {
@@ -208,12 +249,14 @@ int lockFile(const char* path, bool* pbHeld)
             // A lock file this user may not even read that nobody holds is
             // left over by a run that ended: it goes, and the lock is taken.
             struct stat there;
-            if (e == EACCES && !bStaleRemoved && lstat(p.c_str(), &there) == 0 && S_ISREG(there.st_mode) &&
-                lockHolderOf(there.st_dev, there.st_ino) == 0 && unlink(p.c_str()) == 0) {
+            const bool bFile = e == EACCES && lstat(p.c_str(), &there) == 0 && S_ISREG(there.st_mode);
+            const int nHolder = bFile ? lockHolderOf(there.st_dev, there.st_ino) : 0;
+            if (bFile && !bStaleRemoved && nHolder == 0 && unlink(p.c_str()) == 0) {
                 bStaleRemoved = true;
                 continue;
             }
-            errno = e;
+            *pbHeld = nHolder != 0;
+            errno = nHolder != 0 ? EWOULDBLOCK : e;
             return -1;
         }
         struct stat held, there;
@@ -232,6 +275,34 @@ int lockFile(const char* path, bool* pbHeld)
         if (stat(p.c_str(), &there) == 0 && held.st_dev == there.st_dev && held.st_ino == there.st_ino) return fd;
         close(fd);
     }
+}
+
+}  // namespace
+
+int lockFile(const char* path, bool* pbHeld)
+{
+    *pbHeld = false;
+    const std::string p = mapPath(path);
+    // Takers of a lock file take turns, through the system's lock on its
+    // folder: a stale file one removes cannot be a file another has just
+    // made and locked in its place (both would hold a lock, each on its own
+    // file). A taker that finds the folder's lock held is refused as by a
+    // holder; where the folder cannot be opened, a stale file stays.
+    const size_t slash = p.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+    const int guard = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (guard >= 0 && flock(guard, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        close(guard);
+        *pbHeld = e == EWOULDBLOCK;
+        errno = e;
+        return -1;
+    }
+    const int fd = takeLock(p, guard >= 0, pbHeld);
+    const int e = errno;
+    if (guard >= 0) close(guard);
+    errno = e;
+    return fd;
 }
 
 std::string processDescription(int pid)
@@ -506,8 +577,15 @@ HFILE _lopen(LPCSTR path, int mode)
     std::string p = mapPath(path);
     struct stat sb;
     if (stat(p.c_str(), &sb) != 0 || S_ISDIR(sb.st_mode)) return HFILE_ERROR;
-    int fd = open(p.c_str(), flags | O_CLOEXEC);
-    return fd < 0 ? HFILE_ERROR : fd;
+    // opened without waiting: a FIFO or socket in a file's place is no file
+    int fd = open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return HFILE_ERROR;
+    if (fstat(fd, &sb) != 0 || S_ISFIFO(sb.st_mode) || S_ISSOCK(sb.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return HFILE_ERROR;
+    }
+    return fd;
 }
 
 HFILE _lclose(HFILE h)

@@ -331,10 +331,10 @@ const std::string& Lines::back() const
 
 bool saveTranscript(const char* path)
 {
-    FILE* f = fopenMapped(path, "w");
-    if (!f) return false;
-    for (const std::string& s : transcript()) std::fprintf(f, "%s\n", s.c_str());
-    return std::fclose(f) == 0;
+    // a new file renamed into place: a link or FIFO of the name is replaced
+    return writeStreamReplacing(path, [](FILE* f) {
+        for (const std::string& s : transcript()) std::fprintf(f, "%s\n", s.c_str());
+    });
 }
 
 std::string quote(const std::string& text)

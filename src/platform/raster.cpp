@@ -1,5 +1,7 @@
 // The raster part: device contexts that draw onto images with QPainter and
 // direct pixel work, the window surface, bitmaps, image files.
+#include <QBuffer>
+#include <QByteArray>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -12,6 +14,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -636,11 +639,18 @@ QString formatOf(const char* path)
 
 bool saveImage(const QImage& img, const char* path)
 {
-    std::string native = mapPath(path);
-    QString fmt = formatOf(native.c_str());
+    if (!path) return false;
     // BMP pictures are 24-bit colour, as a screenshot is.
-    if (fmt == "BMP") return img.convertToFormat(QImage::Format_RGB888).save(QString::fromLocal8Bit(native.c_str()), "BMP");
-    return img.save(QString::fromLocal8Bit(native.c_str()), "PNG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const bool bBmp = formatOf(mapPath(path).c_str()) == "BMP";
+    if (!(bBmp ? img.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP") : img.save(&buffer, "PNG")))
+        return false;
+    // The path stays bytes (no text conversion of a name that is no UTF-8),
+    // and the picture is a new file renamed into place: a link or FIFO of
+    // its name is replaced.
+    return writeStreamReplacing(path, [&](FILE* f) { std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f); });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/win_types.h"
@@ -142,6 +143,20 @@ std::string mapPath(const char* path);
 // write): anything else in a file's place, a FIFO or a device to read, is
 // refused with EINVAL rather than waited for or read without end.
 FILE* fopenMapped(const char* path, const char* mode);
+
+// Writes the file at path as a new file put in its place: writeFresh(fresh)
+// writes the whole file at fresh, a new file beside path that this call
+// made (nothing else names it), which is then renamed onto path. So nothing
+// that lies at path is written through or waited on: a link (symbolic or
+// hard) or a FIFO of its name is replaced, not followed, and a folder there
+// stays (the rename fails); a device to write to (/dev/full) is written as
+// it is, not replaced. False, with errno, when the new file cannot be
+// made, writeFresh returns false or the rename fails; the new file is then gone
+// and path is as it was.
+bool writeFileReplacing(const char* path, const std::function<bool(const char* szFresh)>& writeFresh);
+// The same for a writer of an open file: write(f) writes into the new file;
+// false also when it could not be written completely.
+bool writeStreamReplacing(const char* path, const std::function<void(FILE* f)>& write);
 
 // An exclusive lock tied to a file, as a Windows program holds a file opened
 // without sharing: lockFile makes the file when it is missing and locks it;

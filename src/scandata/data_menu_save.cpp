@@ -413,7 +413,11 @@ void saveNoiseFile(const char* szPath) {
         scanNoticeBox("file not saved", "ERROR");
         return;
     }
-    saveXYColumns(out.c_str(), nScans, x.data(), y.data());
+    // a new file renamed into place: a link or FIFO of the name is replaced
+    if (!win::writeFileReplacing(out.c_str(), [&](const char* szFresh) {
+            return saveXYColumns(szFresh, nScans, x.data(), y.data());
+        }))
+        reportUnwritableFile(out.c_str());
 }
 
 void saveRawDataSet(const char* szPath) { copyRawDataSet(szPath, true); }

@@ -4,14 +4,18 @@
 #include <cstring>
 
 #include "numerics/cvector.h"
+#include "numerics/error_stop.h"
 #include "numerics/nrutil.h"
+#include "platform/win.h"
 #include "scandata/scan_data.h"
 
 void saveDistributionCurve(float* pValues, int n) {
     if (!pValues || n < 1) return;
     CVector v;
     v.Attach(pValues, static_cast<unsigned int>(n), 1);
-    v.Save(szDistCurvePath.c_str());
+    // a new file renamed into place: a link or FIFO of the name is replaced
+    if (!win::writeFileReplacing(szDistCurvePath.c_str(), [&](const char* szFresh) { return v.Save(szFresh); }))
+        reportError(("Attention: could not open " + szDistCurvePath).c_str(), 0);
 }
 
 float* loadDistributionCurve(int* pnCount) {

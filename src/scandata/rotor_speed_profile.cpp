@@ -68,13 +68,13 @@ float CRotorSpeedProfile::RampTime(int k) const {
 
 bool CRotorSpeedProfile::Save(const char* szPath) {
     SetFileName(szPath);
-    FILE* f = win::fopenMapped(szPath, "w");
-    if (!f) {
+    // a new file renamed into place: a link or FIFO of the name is replaced
+    if (!win::writeStreamReplacing(szPath, [&](FILE* f) {
+            for (int k = 1; k <= nSteps; ++k) std::fprintf(f, "%f\t%f\t%f\n", stepStart[k], stepRpm[k], stepRate[k]);
+        })) {
         attention(std::string("Attention: could not open ") + szPath);
         return false;
     }
-    for (int k = 1; k <= nSteps; ++k) std::fprintf(f, "%f\t%f\t%f\n", stepStart[k], stepRpm[k], stepRate[k]);
-    std::fclose(f);
     return true;
 }
 

@@ -465,7 +465,9 @@ TEST_F(AppFolderTest, ResultRecordIsWellFormedXml)
     r.messages = {"MessageBox \"ERROR\" \"x < y\""};
     std::string path = scratch + "ResultParameters.xml";
     ASSERT_EQ(writeResultParameters(path.c_str(), r), 1);
-    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    // a new file renamed into place: nothing else is left beside it
+    for (const auto& e : std::filesystem::directory_iterator(scratch))
+        EXPECT_EQ(e.path().filename().string(), "ResultParameters.xml");
 
     std::string err;
     auto root = parseXmlFile(path, &err);

@@ -4,6 +4,7 @@
 // gone; an entry of the scans that is no file is named, never waited for.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -307,6 +308,82 @@ TEST_F(RunFoldersTest, AResultsFolderHoldsOneRunsResults)
     EXPECT_EQ(runProgramWithin(120, job(garbage, fresh), &text), 1) << text;
     EXPECT_EQ(listing(fresh), (std::set<std::string>{"ResultParameters.xml", "screenshot.bmp", "transcript.txt",
                                                      ".morvex-run-files"}));
+}
+
+// Nothing the run writes or removes lies outside its results folder. A data
+// folder that is the fits folder of the results folder (so lies inside it)
+// refuses the run with 2 before anything is made, naming both; so does a
+// fits folder that is a link to the data. A link (symbolic or hard) or a FIFO
+// under a result's name is replaced by the result, never written through or
+// waited on. A results folder named with a byte that is no UTF-8 takes every
+// file of the run, the screenshot too, and a folder beside it named with
+// U+FFFD in its place gets none. A run that finds another one taking the
+// folder (holding the folder's own lock) is refused as by a holder.
+TEST_F(RunFoldersTest, NothingTheRunWritesLiesOutsideItsResultsFolder)
+{
+    std::string text;
+    const std::string out = scratch + "out", inFits = out + "/fits";
+    std::filesystem::create_directories(inFits);
+    writeBoundaryScans(inFits, 3, "s");
+    const auto inFitsBefore = folderState(inFits);
+    EXPECT_EQ(runProgramWithin(60, job(inFits, out), &text), 2) << text;
+    EXPECT_NE(text.find("morvex: the results folder " + out + "/ cannot be used: it holds the data folder " + inFits),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(folderState(inFits) == inFitsBefore);
+    EXPECT_EQ(listing(out), (std::set<std::string>{"fits", "fits/s00001.RA1", "fits/s00002.RA1", "fits/s00003.RA1"}));
+
+    const std::string data = scratch + "data";
+    std::filesystem::create_directories(data);
+    const std::vector<std::string> scans = writeBoundaryScans(data, 6, "s");
+    const auto before = folderState(data);
+    const std::string linked = scratch + "linked";
+    std::filesystem::create_directories(linked);
+    std::filesystem::create_directory_symlink(data, linked + "/fits");
+    text.clear();
+    EXPECT_EQ(runProgramWithin(60, job(data, linked), &text), 2) << text;
+    EXPECT_NE(text.find("morvex: the results folder " + linked + "/ cannot be used: " + linked +
+                        "/fits is no folder of its own but a link"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(folderState(data) == before);
+
+    // links to the scans and FIFOs under the results' names
+    const std::string links = scratch + "links";
+    std::filesystem::create_directories(links + "/residuals");
+    std::filesystem::create_symlink(scans[0], links + "/rmsd.txt");
+    std::filesystem::create_symlink(scans[1], links + "/screenshot.bmp");
+    std::filesystem::create_symlink(scans[2], links + "/ResultParameters.xml");
+    std::filesystem::create_hard_link(scans[3], links + "/distribution.dat");
+    std::filesystem::create_hard_link(scans[4], links + "/svdfrdata.dat");
+    ASSERT_EQ(::mkfifo((links + "/sdist.RA1").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((links + "/transcript.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((links + "/residuals/r00002.RA1").c_str(), 0644), 0);
+    text.clear();
+    EXPECT_EQ(runProgramWithin(60, job(data, links), &text), 0) << text;
+    EXPECT_TRUE(folderState(data) == before);
+    for (const char* szName : {"rmsd.txt", "screenshot.bmp", "ResultParameters.xml", "distribution.dat",
+                               "svdfrdata.dat", "sdist.RA1", "transcript.txt", "residuals/r00002.RA1"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(links + "/" + szName))) << szName;
+
+    // a results folder named with the byte 0xE9, and one with U+FFFD beside it
+    const std::string odd = scratch + "r\xe9s", replaced = scratch + "r\xef\xbf\xbds";
+    std::filesystem::create_directories(replaced);
+    text.clear();
+    EXPECT_EQ(runProgramWithin(60, job(data, odd), &text), 0) << text;
+    EXPECT_TRUE(std::filesystem::is_regular_file(odd + "/screenshot.bmp"));
+    EXPECT_TRUE(std::filesystem::is_empty(replaced));
+
+    // another run taking the folder
+    const int nGuard = ::open(odd.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(nGuard, 0);
+    ASSERT_EQ(::flock(nGuard, LOCK_EX), 0);
+    const std::string record = readText(odd + "/ResultParameters.xml");
+    text.clear();
+    EXPECT_EQ(runProgramWithin(60, job(data, odd), &text), 2) << text;
+    EXPECT_NE(text.find("morvex: the results folder " + odd + "/ is in use by another run"), std::string::npos) << text;
+    EXPECT_EQ(readText(odd + "/ResultParameters.xml"), record);
+    ::close(nGuard);
 }
 
 // A batch queue may start the run without standard input: the lock on the

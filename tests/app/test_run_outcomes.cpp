@@ -189,22 +189,42 @@ TEST_F(RunJobTest, TheNonidealSpeciesBeyondItsLawEndsAndFrictionalRatioKeysStayT
     EXPECT_TRUE(has(record(), "<Parameter index=\"11\" name=\"c3\" value=\"0\" fit=\"0\"/>")) << record();
 }
 
-// Values the scans refuse end the run with 2, naming the key: a meniscus
-// outside the scans' radii (0.001 cm with a bottom of 100 cm), a range given
-// without the meniscus that leaves the scans' meniscus outside it.
+// Values the scans refuse end the run with 2, naming the key: a meniscus at
+// or beyond the scans' largest radius, a range given without the meniscus
+// that leaves the scans' meniscus outside it. Scans that start some way past
+// the meniscus (edited or exported ones) are analysed.
 TEST_F(RunJobTest, ParameterValuesTheScansRefuseEndTheRunWithTwo)
 {
-    writeExampleJob({{"<Meniscus>5.98</Meniscus>", "<Meniscus>0.001</Meniscus>"},
-                     {"<Bottom>7.2</Bottom>", "<Bottom>100</Bottom>"},
+    writeExampleJob({{"<Meniscus>5.98</Meniscus>", "<Meniscus>7.15</Meniscus>"},
+                     {"<Bottom>7.2</Bottom>", "<Bottom>7.3</Bottom>"},
                      {"<MinMeniscus>5.96</MinMeniscus>", ""},
                      {"<MaxMeniscus>6.03</MaxMeniscus>", ""}});
     ProgramRun run = runJob(60);
     EXPECT_EQ(run.nExit, 2) << run.szErr;
-    EXPECT_TRUE(has(run.szErr, "morvex: PARAMETER FILE: Meniscus 0.001 cm lies outside the radii of the scans (5.9500 "
-                               "to 7.1470 cm): nothing is computed"))
+    EXPECT_TRUE(has(run.szErr, "morvex: PARAMETER FILE: Meniscus 7.15 cm lies at or beyond the largest radius of the "
+                               "scans (7.1470 cm): nothing is computed"))
         << run.szErr;
     EXPECT_TRUE(has(record(), "exitCode=\"2\""));
     EXPECT_FALSE(has(record(), "<Rmsd>"));
+
+    // every scan cut to start at 6.07 cm, 0.01 cm past the meniscus given
+    for (const std::string& s : scans)
+        editScanFile(s, [](std::vector<std::string>& lines) {
+            std::vector<std::string> kept(lines.begin(), lines.begin() + 2);
+            for (size_t j = 2; j < lines.size(); ++j)
+                if (std::strtod(lines[j].c_str(), nullptr) >= 6.07) kept.push_back(lines[j]);
+            lines = kept;
+        });
+    writeExampleJob({{"<Meniscus>5.98</Meniscus>", "<Meniscus>6.06</Meniscus>"},
+                     {"<MinMeniscus>5.96</MinMeniscus>", ""},
+                     {"<MaxMeniscus>6.03</MaxMeniscus>", ""},
+                     {"<LeftFitLimit>6.05</LeftFitLimit>", "<LeftFitLimit>6.08</LeftFitLimit>"},
+                     {"<AutoFit>1</AutoFit>", "<AutoFit>0</AutoFit>"}});
+    run = runJob(60);
+    EXPECT_EQ(run.nExit, 0) << run.szErr;
+    EXPECT_TRUE(has(record(), "name=\"meniscus\" value=\"6.05999994\"")) << record();
+    std::filesystem::remove_all(data);
+    scans = copyVelocityExampleScans(data);
 
     writeExampleJob({{"<Meniscus>5.98</Meniscus>", ""},
                      {"<MinMeniscus>5.96</MinMeniscus>", "<MinMeniscus>6.2</MinMeniscus>"},

@@ -11,9 +11,15 @@ a time limit, as a batch queue would, and checks every run:
     0 and, when the job names a model, holds a finite rmsd and a model with
     signal: for a distribution at least one peak with a signal above 0, else
     the fitted parameters and fits ("fits/") that hold finite values, not all
-    0 (a job without a model: a record that names the scans it loaded);
+    0 (a job without a model: a record that names the scans it loaded),
+    and every result the record names is a file of the results folder;
   - the data folder is as it was (listing, kinds, checksums, link targets);
-  - nothing is written outside the results folder and the working folder;
+  - nothing is written or removed outside the results folder and the working
+    folder (the folder of the input, which holds the results folder's parent,
+    and that parent wherever it lies, compared the same way);
+  - what the input's kind expects of it: a layout of the results folder that
+    reaches the data refused with 2, a damaged header's scan named, of two
+    runs started together into one folder only one running there;
   - no report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer
     (when the program is a sanitizer build).
 
@@ -58,6 +64,9 @@ KEYS = ["DataDirectory", "OutputResultsDirectory", "Channel", "FirstScan", "Last
         "RightFitLimit", "FitMeniscus", "FitBottom", "FitFrictionalRatio", "FitTINoise", "FitRINoise",
         "RadialResolution"]
 
+# the trials of each stale lock file's mode in which two runs start together
+RACE_TRIALS = 10
+
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "SUMMARY: UndefinedBehaviorSanitizer", "ERROR: UndefinedBehaviorSanitizer")
 
@@ -65,12 +74,17 @@ SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime e
 # ---------------------------------------------------------------- one input
 
 class Case:
-    """One input: a name, its kind (for the sample) and how it is made."""
+    """One input: a name, its kind (for the sample) and how it is made;
+    expect(c, code, text), when given, says what is wrong with how the run
+    ended (empty when nothing is); race, when given, is the mode of a stale
+    lock file under which two runs are started together into one folder."""
 
-    def __init__(self, name, kind, make):
+    def __init__(self, name, kind, make, expect=None, race=None):
         self.name = name
         self.kind = kind
         self.make = make
+        self.expect = expect
+        self.race = race
 
 
 class Input:
@@ -120,8 +134,9 @@ class Input:
         self.job = re.sub("<%s>.*?</%s>" % (key, key), "", self.job, flags=re.S)
 
     def key(self, key):
-        """The value of a key in the parameter file as it is written."""
-        text = self.raw_job.decode("latin-1") if self.raw_job is not None else self.job
+        """The value of a key in the parameter file as it is written (bytes
+        that are no UTF-8 as the file system's functions take them)."""
+        text = self.raw_job.decode("utf-8", "surrogateescape") if self.raw_job is not None else self.job
         text = re.sub("<!--.*?-->", "", text, flags=re.S)
         m = re.search("<%s>(.*?)</%s>" % (key, key), text, re.S)
         return m.group(1) if m else None
@@ -187,6 +202,17 @@ def on_points(edit):
     return make
 
 
+def data_moved(make_path):
+    """An input whose data folder is moved to make_path(c)."""
+    def make(c):
+        target = make_path(c)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        os.rename(c.data, target)
+        c.data = target
+        c.set_path("DataDirectory", target)
+    return make
+
+
 def header_field_cases():
     fields = ["type", "cell", "temperature", "rpm", "time", "w2t", "wavelength", "count"]
     values = ["", "X", "-1", "0", "1e-45", "1e300", "-1e300", "nan", "inf", "-inf", "99999999999999999999", "1e30"]
@@ -205,6 +231,29 @@ def header_field_cases():
                         h[i] = v
                     c.set_header(n, h)
                 cases.append(Case("scan-header-%s-%s-%s" % (field, v or "missing", which), "header", make))
+    return cases
+
+
+def refused_header_cases():
+    """One scan's rotor speed or elapsed time that is no finite number in
+    its range: the run is refused with 1 or 2 and names the scan's file."""
+    values = {"rpm": ["0.5", "9e18", "-inf", "1e39", "nan", "abc", "-0", "-1e308"],
+              "time": ["nan", "abc", "1e39", "-inf", "-1e308"]}
+    cases = []
+    for field, index in (("rpm", 3), ("time", 4)):
+        for v in values[field]:
+            def make(c, index=index, v=v):
+                c.damaged = c.rng.randint(2, c.n)
+                h = c.header(c.damaged)
+                h[index] = v
+                c.set_header(c.damaged, h)
+
+            def expect(c, code, text):
+                name = "%05d.RA1" % c.damaged
+                if code not in (1, 2) or name not in text:
+                    return "a damaged header not refused by its file's name %s (exit %s)" % (name, code)
+                return ""
+            cases.append(Case("scan-header-refused-%s-%s" % (field, v), "header-refused", make, expect))
     return cases
 
 
@@ -584,6 +633,100 @@ def xml_cases():
     ]
 
 
+# the results the run writes, by their names in the results folder
+RESULT_NAMES = ["rmsd.txt", "distribution.dat", "screenshot.bmp", "svdfrdata.dat", "transcript.txt",
+                "ResultParameters.xml", ".morvex-run-files", "sdist.RA1", "~tmppars.RA1", "RIN.RA1", "TIN.RA1",
+                "fits/f0001.RA1", "residuals/r0001.RA1"]
+
+
+def layout_cases():
+    """Results folders laid out so that a run that follows what lies there
+    would write the data: the data folder as the fits or residuals folder of
+    the results folder, or inside it (refused with 2, naming both folders);
+    fits and residuals folders that are links or files (refused with 2);
+    links, hard links and FIFOs under the names of the results (replaced,
+    never written through or waited on); names that are no UTF-8."""
+    def refused(c, code, text):
+        if code != 2 or "cannot be used" not in text:
+            return "a layout that reaches the data not refused with 2 (exit %s)" % code
+        return ""
+
+    def data_named(prefix):
+        def make(c):
+            data_moved(lambda c: os.path.join(c.results, "fits"))(c)
+            for n in range(1, c.n + 1):
+                os.rename(c.scan(n), os.path.join(c.data, "%s%04d.RA1" % (prefix, n)))
+        return make
+
+    def sub_is(sub, kind):
+        def make(c):
+            os.makedirs(c.results)
+            path = os.path.join(c.results, sub)
+            if kind == "link-to-data":
+                os.symlink(c.data, path)
+            elif kind == "link-elsewhere":
+                os.makedirs(os.path.join(c.folder, "elsewhere"))
+                os.symlink(os.path.join(c.folder, "elsewhere"), path)
+            else:
+                with open(path, "w") as f:
+                    f.write("a file of the user's\n")
+        return make
+
+    def under_name(name, kind):
+        def make(c):
+            path = os.path.join(c.results, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            scan = c.scan(c.rng.randint(1, c.n))
+            if kind == "link":
+                os.symlink(scan, path)
+            elif kind == "hardlink":
+                os.link(scan, path)
+            else:
+                os.mkfifo(path)
+        return make
+
+    def non_utf8(which):
+        def make(c):
+            if which == "results":
+                c.results = os.path.join(c.folder, "r\udce9s")
+                os.makedirs(os.path.join(c.folder, "r\ufffds"))  # where a text conversion would put it
+                c.set_path("OutputResultsDirectory", c.results)
+            else:
+                data_moved(lambda c: os.path.join(c.folder, "d\udce9ta"))(c)
+            c.raw_job = c.job.encode("utf-8", "surrogateescape")
+        return make
+
+    cases = [Case("layout-data-as-fits", "layout", data_moved(lambda c: os.path.join(c.results, "fits")), refused),
+             Case("layout-data-as-fits-f-names", "layout", data_named("f"), refused),
+             Case("layout-data-as-residuals", "layout", data_moved(lambda c: os.path.join(c.results, "residuals")),
+                  refused),
+             Case("layout-data-inside-results", "layout",
+                  data_moved(lambda c: os.path.join(c.results, "sub", "data")), refused)]
+    for sub in ("fits", "residuals"):
+        for kind in ("link-to-data", "link-elsewhere", "file"):
+            cases.append(Case("layout-%s-%s" % (sub, kind), "layout", sub_is(sub, kind), refused))
+    for name in RESULT_NAMES:
+        for kind in ("link", "hardlink", "fifo"):
+            label = re.sub(r"[^A-Za-z0-9.+-]", "_", name)
+            cases.append(Case("layout-%s-%s" % (kind, label), "layout", under_name(name, kind)))
+    cases.append(Case("layout-results-not-utf8", "layout", non_utf8("results")))
+    cases.append(Case("layout-data-not-utf8", "layout", non_utf8("data")))
+    return cases
+
+
+def lock_race_cases(trials):
+    """Two runs started together into one folder every user may write that
+    holds the lock file of another user's killed run (no holder): one runs,
+    the other is refused (or waits); never do both run into the folder at
+    once. Mode 0600: a file the runs cannot read, which is removed as stale;
+    mode 0644: one they can read."""
+    cases = []
+    for mode in (0o644, 0o600):
+        for k in range(1, trials + 1):
+            cases.append(Case("lock-race-stale-%04o-%d" % (mode, k), "lock-race", lambda c: None, race=mode))
+    return cases
+
+
 def path_cases():
     def results_at(path_of):
         def make(c):
@@ -596,15 +739,6 @@ def path_cases():
         while len(path) < total:
             path = os.path.join(path, "d" * min(part, max(1, total - len(path) - 1)))
         return path
-
-    def data_moved(make_path):
-        def make(c):
-            target = make_path(c)
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            os.rename(c.data, target)
-            c.data = target
-            c.set_path("DataDirectory", target)
-        return make
 
     def relative(c):
         c.set_key("DataDirectory", "data")
@@ -703,9 +837,9 @@ def path_cases():
 
 
 def all_cases():
-    cases = (byte_flip_cases() + header_field_cases() + signal_cases() + radius_cases() + point_count_cases()
-             + time_cases() + file_cases() + entry_cases() + key_cases() + model_cases() + xml_cases()
-             + path_cases())
+    cases = (byte_flip_cases() + header_field_cases() + refused_header_cases() + signal_cases() + radius_cases()
+             + point_count_cases() + time_cases() + file_cases() + entry_cases() + key_cases() + model_cases()
+             + xml_cases() + path_cases() + layout_cases() + lock_race_cases(RACE_TRIALS))
     names = [c.name for c in cases]
     dup = {n for n in names if names.count(n) > 1}
     assert not dup, "two inputs of one name: %s" % sorted(dup)
@@ -821,6 +955,13 @@ def result_problem(results, model):
     scans = root.findtext("ScanCount")
     if not scans or not scans.isdigit() or int(scans) < 1:
         return "no scans loaded"
+    # every file the record names is a file of the results folder, no link
+    for name in [f.text or "" for f in root.iter("File") if f.text and not f.text.startswith("/")]:
+        try:
+            if not stat.S_ISREG(os.lstat(os.path.join(results, name)).st_mode):
+                return "the result %s is no file" % name
+        except OSError:
+            return "the result %s is not in the results folder" % name
     if model is None or model.strip().lower() == "none":
         return ""
     rmsd = root.findtext("Rmsd")
@@ -853,6 +994,67 @@ class Outcome:
         self.sanitizer = False
 
 
+def start_run(args, c, folder, config, other_user):
+    """The program started on the input's parameter file, with the working
+    folder config; as the user nobody when other_user."""
+    env = dict(os.environ)
+    env["XDG_CONFIG_HOME"] = config
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    user = dict(user=65534, group=65534, extra_groups=[]) if other_user else {}
+    return subprocess.Popen([args.morvex, c.argument], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True, **user)
+
+
+def end_run(proc, limit):
+    """Waits for the run (killed after limit seconds): exit code, whether
+    the limit killed it, and what it printed."""
+    killed = False
+    try:
+        output, _ = proc.communicate(timeout=limit)
+    except subprocess.TimeoutExpired:
+        killed = True
+        os.killpg(proc.pid, signal.SIGKILL)
+        output, _ = proc.communicate()
+    return proc.returncode, killed, output.decode("utf-8", "replace")
+
+
+def race_for_folder(case, args, c, folder):
+    """Two runs started together into the results folder, which every user
+    may write and which holds a stale lock file of another user (the mode of
+    the case, no holder): as root both run as the user nobody, the file being
+    root's. Exit code, killed, output of the run that ran (the first when not
+    exactly one ran) and the problems."""
+    other = os.geteuid() == 0
+    os.makedirs(c.results)
+    lock = os.path.join(c.results, ".morvex-run.lock")
+    with open(lock, "w"):
+        pass
+    os.chmod(lock, case.race)
+    for d in (os.path.dirname(folder), folder, c.data, c.results):
+        os.chmod(d, 0o777 if d == c.results else 0o755)
+    for path in [c.job_path] + [os.path.join(c.data, n) for n in os.listdir(c.data)]:
+        os.chmod(path, 0o644)
+    configs = [os.path.join(folder, "config%d" % k) for k in (1, 2)]
+    for d in configs:
+        os.makedirs(d)
+        os.chmod(d, 0o777)
+    procs = [start_run(args, c, folder, d, other) for d in configs]
+    runs = [end_run(p, args.limit) for p in procs]
+    for k, (_, _, text) in enumerate(runs):
+        with open(os.path.join(folder, "output%d.txt" % (k + 1)), "w", encoding="utf-8") as f:
+            f.write(text)
+    # a run that took the folder ends by saying where its results are
+    ran = [r for r in runs if "\nresults in " in "\n" + r[2]]
+    problems = []
+    if len(ran) > 1:
+        problems.append("both runs ran into the one folder (exits %s)" % ", ".join(str(r[0]) for r in runs))
+    elif not ran:
+        problems.append("neither run took the folder (a stale lock file that locks)")
+    code, killed, text = ran[0] if len(ran) == 1 else runs[0]
+    return code, any(r[1] for r in runs), "".join(r[2] for r in runs), problems
+
+
 def run_case(case, args, scratch):
     out = Outcome(case)
     folder = os.path.join(scratch, case.name)
@@ -873,31 +1075,32 @@ def run_case(case, args, scratch):
         c.results = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(c.argument)), value))
     config = os.path.join(folder, "config")
     os.makedirs(config)
+    results_abs = os.path.abspath(c.results)
+    # the data folder, and the folder of the input (which holds the parent of
+    # the results folder) without the results folder
+    skip = ("config", "config1", "config2", os.path.relpath(results_abs, folder), os.path.relpath(c.data, folder))
     before_data = folder_state(c.data)
-    results_rel = os.path.relpath(os.path.abspath(c.results), folder)
-    before_folder = folder_state(folder, skip=("config", results_rel, os.path.relpath(c.data, folder)))
-    env = dict(os.environ)
-    env["XDG_CONFIG_HOME"] = config
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
+    before_folder = folder_state(folder, skip=skip)
+    # a parent of the results folder outside the input's folder (not a
+    # system folder, whose files may not even be read)
+    parent = os.path.dirname(results_abs)
+    parent_outside = (os.path.commonpath([parent, folder]) != folder and os.path.isdir(parent)
+                      and not parent.startswith(("/proc", "/sys", "/dev")))
+    before_parent = folder_state(parent, skip=(os.path.basename(results_abs),)) if parent_outside else {}
     start = time.monotonic()
-    try:
-        proc = subprocess.Popen([args.morvex, c.argument], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
-    except OSError as e:
-        out.problems.append("cannot be started: %s" % e)
-        return out
-    try:
-        output, _ = proc.communicate(timeout=args.limit)
-    except subprocess.TimeoutExpired:
-        out.killed = True
-        os.killpg(proc.pid, signal.SIGKILL)
-        output, _ = proc.communicate()
+    if case.race is not None:
+        out.code, out.killed, text, problems = race_for_folder(case, args, c, folder)
+        out.problems += problems
+    else:
+        try:
+            proc = start_run(args, c, folder, config, False)
+        except OSError as e:
+            out.problems.append("cannot be started: %s" % e)
+            return out
+        out.code, out.killed, text = end_run(proc, args.limit)
+        with open(os.path.join(folder, "output.txt"), "w", encoding="utf-8") as f:
+            f.write(text)
     out.seconds = time.monotonic() - start
-    out.code = proc.returncode
-    text = output.decode("utf-8", "replace")
-    with open(os.path.join(folder, "output.txt"), "w", encoding="utf-8") as f:
-        f.write(text)
 
     if out.killed:
         out.problems.append("killed by the limit of %d s" % args.limit)
@@ -905,6 +1108,10 @@ def run_case(case, args, scratch):
         out.problems.append("ended with %s" % out.code)
     elif out.code != 0 and "morvex:" not in text:
         out.problems.append("exit %d without saying why" % out.code)
+    elif case.expect:
+        why = case.expect(c, out.code, text)
+        if why:
+            out.problems.append(why)
     if any(m in text for m in SANITIZER_MARKS):
         out.sanitizer = True
         line = next(l for l in text.split("\n") if any(m in l for m in SANITIZER_MARKS))
@@ -916,9 +1123,8 @@ def run_case(case, args, scratch):
         out.data_written = True
         changed = sorted(set(before_data.items()) ^ set(after_data.items()))
         out.problems.append("wrote the data folder: %s" % ", ".join(sorted({k for k, _ in changed}))[:300])
-    after_folder = folder_state(folder, skip=("config", results_rel, os.path.relpath(c.data, folder), "output.txt"))
+    after_folder = folder_state(folder, skip=skip + ("output.txt", "output1.txt", "output2.txt"))
     # the results folder and the folders it is made in are the run's to make
-    results_abs = os.path.abspath(c.results)
 
     def run_may_write(k):
         path = os.path.abspath(os.path.join(folder, k))
@@ -926,6 +1132,10 @@ def run_case(case, args, scratch):
                 or (after_folder.get(k) == "folder" and results_abs.startswith(path + os.sep)))
     outside = sorted(k for k in set(after_folder) | set(before_folder)
                      if before_folder.get(k) != after_folder.get(k) and not run_may_write(k))
+    if parent_outside:
+        after_parent = folder_state(parent, skip=(os.path.basename(results_abs),))
+        outside += sorted(os.path.join(parent, k) for k in set(after_parent) | set(before_parent)
+                          if before_parent.get(k) != after_parent.get(k))
     if outside:
         out.problems.append("wrote outside its results folder: %s" % ", ".join(outside)[:300])
     if out.code == 0 and not out.killed:

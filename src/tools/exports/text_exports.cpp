@@ -200,9 +200,6 @@ int writeSvdFrData(const char* szPath)
     }
 
     const std::string path = szPath ? std::string(szPath) : tempFile("svdfrdata.dat");
-    FILE* f = openForWriting(path);
-    if (!f) return 0;
-
     float* pNoiseRadius = vector(1, nRows);
     float* pNoiseTI = vector(1, nRows);
     float* pNoiseRI = vector(1, nRows);
@@ -247,11 +244,16 @@ int writeSvdFrData(const char* szPath)
         free_vector(pNoise, 1, pScanPoints[j]);
     }
 
-    for (int r = 1; r <= nRows; ++r) {
-        std::fprintf(f, "%e %e %e ", pNoiseRadius[r], pNoiseTI[r], pNoiseRI[r]);
-        for (int i = 1; i <= nScans; ++i) std::fprintf(f, "%e %e %e ", ppRadiusCol[i][r], ppDataCol[i][r], ppFitCol[i][r]);
-        std::fprintf(f, "\n");
-    }
+    // a new file renamed into place: a link or FIFO of the name is replaced
+    const bool bWritten = win::writeStreamReplacing(path.c_str(), [&](FILE* f) {
+        for (int r = 1; r <= nRows; ++r) {
+            std::fprintf(f, "%e %e %e ", pNoiseRadius[r], pNoiseTI[r], pNoiseRI[r]);
+            for (int i = 1; i <= nScans; ++i)
+                std::fprintf(f, "%e %e %e ", ppRadiusCol[i][r], ppDataCol[i][r], ppFitCol[i][r]);
+            std::fprintf(f, "\n");
+        }
+    });
+    if (!bWritten) showErrorMessage(("\n\aAttention: could not open " + path).c_str(), 0);
 
     free_matrix(ppFitCol, 1, nScans, 1, nRows);
     free_matrix(ppDataCol, 1, nScans, 1, nRows);
@@ -259,5 +261,5 @@ int writeSvdFrData(const char* szPath)
     free_vector(pNoiseRI, 1, nRows);
     free_vector(pNoiseTI, 1, nRows);
     free_vector(pNoiseRadius, 1, nRows);
-    return finish(f, path) ? nScans : 0;
+    return bWritten ? nScans : 0;
 }
