@@ -22,7 +22,7 @@ namespace {
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Field f (0-based) of a scan's header line set to value.
-void setHeaderField(const std::string& path, int f, const std::string& value)
+void setHeaderWord(const std::string& path, int f, const std::string& value)
 {
     editScanFile(path, [&](std::vector<std::string>& lines) {
         std::istringstream in(lines[1]);
@@ -51,7 +51,7 @@ void mapScanSignals(const std::string& path, double (*signal)(double))
 }
 
 // The number after the first occurrence of label in text (NaN when none).
-double numberAfter(const std::string& text, const std::string& label)
+double recordNumberAfter(const std::string& text, const std::string& label)
 {
     const size_t a = text.find(label);
     return a == std::string::npos ? std::nan("") : std::strtod(text.c_str() + a + label.size(), nullptr);
@@ -89,8 +89,8 @@ TEST_F(RunJobTest, ALoadErrorEndsTheRunBeforeAnythingIsComputed)
 TEST_F(RunJobTest, ScansOfOneTimeAndScansCutShortEnd)
 {
     for (const std::string& s : scans) {
-        setHeaderField(s, 4, "600");
-        setHeaderField(s, 5, "1.6449e+10");
+        setHeaderWord(s, 4, "600");
+        setHeaderWord(s, 5, "1.6449e+10");
     }
     writeExampleJob();
     ProgramRun run = runJob(90);
@@ -113,7 +113,7 @@ TEST_F(RunJobTest, ScansOfOneTimeAndScansCutShortEnd)
 // solver would step 1000 s at a time towards 1e15 s).
 TEST_F(RunJobTest, AnElapsedTimeNoRunHasIsNamed)
 {
-    for (const std::string& s : scans) setHeaderField(s, 4, "1e15");
+    for (const std::string& s : scans) setHeaderWord(s, 4, "1e15");
     writeExampleJob();
     ProgramRun run = runJob(60);
     EXPECT_EQ(run.nExit, 1) << run.szErr;
@@ -125,7 +125,7 @@ TEST_F(RunJobTest, AnElapsedTimeNoRunHasIsNamed)
 
     std::filesystem::remove_all(data);
     scans = copyVelocityExampleScans(data);
-    setHeaderField(scans[26], 4, "-600");
+    setHeaderWord(scans[26], 4, "-600");
     run = runJob(60);
     EXPECT_EQ(run.nExit, 1) << run.szErr;
     EXPECT_TRUE(has(run.szErr, "the scan 00027.RA1 (-600 s) has an elapsed time no run has")) << run.szErr;
@@ -134,7 +134,7 @@ TEST_F(RunJobTest, AnElapsedTimeNoRunHasIsNamed)
     // six misread scans: five named, the sixth counted
     std::filesystem::remove_all(data);
     scans = copyVelocityExampleScans(data);
-    for (size_t k = 0; k < 6; ++k) setHeaderField(scans[k], 4, "2e7");
+    for (size_t k = 0; k < 6; ++k) setHeaderWord(scans[k], 4, "2e7");
     run = runJob(60);
     EXPECT_EQ(run.nExit, 1) << run.szErr;
     EXPECT_TRUE(has(run.szErr, "the scans 00001.RA1 (2e+07 s), 00002.RA1 (2e+07 s), 00003.RA1 (2e+07 s), 00004.RA1 "
@@ -148,13 +148,13 @@ TEST_F(RunJobTest, AnElapsedTimeNoRunHasIsNamed)
 // computes, the first scan's model the loading.
 TEST_F(RunJobTest, AFirstScanAnInstantAfterTheStartIsComputed)
 {
-    setHeaderField(scans[0], 4, "1e-45");
+    setHeaderWord(scans[0], 4, "1e-45");
     writeExampleJob({{"<AutoFit>1</AutoFit>", "<AutoFit>0</AutoFit>"}});
     const ProgramRun run = runJob(60);
     ASSERT_NE(run.nExit, -1) << "killed after 60 s";
     EXPECT_EQ(run.nExit, 0) << run.szErr;
     EXPECT_TRUE(has(run.szOut, "Continuous c(s) Distribution, 30 scans, computed: rmsd ")) << run.szOut;
-    EXPECT_TRUE(std::isfinite(numberAfter(record(), "<Rmsd>"))) << record();
+    EXPECT_TRUE(std::isfinite(recordNumberAfter(record(), "<Rmsd>"))) << record();
 }
 
 // The non-ideal single species at the model's start values on the example
@@ -423,11 +423,11 @@ TEST_F(RunJobTest, TheExampleSaysWhatItFoundAndNoAdviceAboutItsStart)
     EXPECT_EQ(run.szErr, "");
     EXPECT_FALSE(has(record(), "Help Wizard"));
     EXPECT_TRUE(has(run.szOut, "Continuous c(s) Distribution, 30 scans, fitted: rmsd ")) << run.szOut;
-    EXPECT_NEAR(numberAfter(run.szOut, "fitted: rmsd "), 0.0040, 0.0002) << run.szOut;
-    EXPECT_NEAR(numberAfter(run.szOut, ", f/f0 "), 1.33, 0.05) << run.szOut;
-    EXPECT_NEAR(numberAfter(run.szOut, ", meniscus "), 6.000, 0.003) << run.szOut;
-    EXPECT_NEAR(numberAfter(run.szOut, "\n  peak 1: "), 4.30, 0.03) << run.szOut;
-    EXPECT_NEAR(numberAfter(run.szOut, " S), signal "), 0.80, 0.02) << run.szOut;
+    EXPECT_NEAR(recordNumberAfter(run.szOut, "fitted: rmsd "), 0.0040, 0.0002) << run.szOut;
+    EXPECT_NEAR(recordNumberAfter(run.szOut, ", f/f0 "), 1.33, 0.05) << run.szOut;
+    EXPECT_NEAR(recordNumberAfter(run.szOut, ", meniscus "), 6.000, 0.003) << run.szOut;
+    EXPECT_NEAR(recordNumberAfter(run.szOut, "\n  peak 1: "), 4.30, 0.03) << run.szOut;
+    EXPECT_NEAR(recordNumberAfter(run.szOut, " S), signal "), 0.80, 0.02) << run.szOut;
     EXPECT_TRUE(has(run.szOut, "% of the total\nresults in " + out + "/\n")) << run.szOut;
 }
 
@@ -471,8 +471,8 @@ TEST_F(RunJobTest, ADistributionWithMoreThanTenMaximaListsTheTenHighest)
     std::vector<std::vector<double>> listed;
     for (size_t a = run.szOut.find("\n  peak "); a != std::string::npos; a = run.szOut.find("\n  peak ", a + 1)) {
         const std::string line = run.szOut.substr(a + 1, run.szOut.find('\n', a + 1) - a - 1);
-        listed.push_back({numberAfter(line, ": "), numberAfter(line, "S ("), numberAfter(line, " to "),
-                          numberAfter(line, "signal ")});
+        listed.push_back({recordNumberAfter(line, ": "), recordNumberAfter(line, "S ("), recordNumberAfter(line, " to "),
+                          recordNumberAfter(line, "signal ")});
     }
     EXPECT_LE(listed.size(), 10u) << run.szOut;
     double dSignal = 0;
@@ -521,7 +521,7 @@ TEST_F(RunJobTest, WithoutGeometryKeysTheMeniscusFitsInTheRangeOfTheLoad)
     ASSERT_LT(fMax, 6.0f);
     const ProgramRun run = runJob(60);
     ASSERT_EQ(run.nExit, 0) << run.szErr;
-    const float fFitted = float(numberAfter(record(), "name=\"meniscus\" value=\""));
+    const float fFitted = float(recordNumberAfter(record(), "name=\"meniscus\" value=\""));
     EXPECT_GE(fFitted, fMin);
     EXPECT_EQ(fFitted, fMax) << record();
 }
@@ -539,7 +539,7 @@ TEST_F(RunJobTest, AMeniscusWithoutItsRangeFitsInTheAutomaticRangeAroundIt)
                      {"<LeftFitLimit>6.05</LeftFitLimit>", "<LeftFitLimit>6.10</LeftFitLimit>"}});
     const ProgramRun run = runJob(60);
     ASSERT_EQ(run.nExit, 0) << run.szErr;
-    const double dFitted = numberAfter(record(), "name=\"meniscus\" value=\"");
+    const double dFitted = recordNumberAfter(record(), "name=\"meniscus\" value=\"");
     EXPECT_NEAR(dFitted, 6.02, 1e-5) << record();
 }
 
