@@ -11,6 +11,7 @@
 #include "distributions/conti_globals.h"
 #include "numerics/nrutil.h"
 #include "numerics/text_lines.h"
+#include "platform/win.h"
 #include "plot/error_box.h"
 #include "scandata/scan_data.h"
 
@@ -217,11 +218,6 @@ bool CCtotMovie::Write()
         pContiNonid->bMeanFieldReady)
         pContiNonid->StoreInCtotMovie();
     if (!bLoaded) return false;
-    std::FILE* f = std::fopen(szPath, "w");
-    if (!f) {
-        std::printf("\n\aAttention: could not open %s", szPath);
-        return false;
-    }
     std::string sz = std::to_string(nFrames) + " " + std::to_string(nPoints);
     for (float v : {fMeniscus, fBottom, fScale, fRotorSpeed}) {
         sz += ' ';
@@ -238,8 +234,11 @@ bool CCtotMovie::Write()
     row(pTimes, nFrames);
     row(pRadii, nPoints);
     for (int i = 1; i <= nFrames; i++) row(ppCtot[i], nPoints);
-    const bool bOk = writeText(f, sz);
-    if (std::fclose(f) != 0 || !bOk) return false;
+    // a new file renamed into place: a link or FIFO of the name is replaced
+    if (!win::writeStreamReplacing(szPath, [&sz](std::FILE* f) { writeText(f, sz); })) {
+        std::printf("\n\aAttention: could not open %s", szPath);
+        return false;
+    }
     bSaved = 1;
     return true;
 }

@@ -79,6 +79,14 @@ TEST_F(ContiNonidTest, CtotFileRoundTripGivesTheFieldInSignalUnits)
     EXPECT_EQ(a.bSaved, 1);
     const std::string text = readText(path);
     EXPECT_EQ(text.substr(0, text.find('\n')), "3 6 6.000000 7.200000 1.000000 50000.000000");
+    // a link of the name (to a scan, say) is replaced, not written through
+    const std::string scan = Folder("ctot") + "/00001.RA1", linked = Folder("ctot") + "/linked.ctot";
+    writeText(scan, "a scan\n");
+    std::filesystem::create_symlink(scan, linked);
+    ASSERT_TRUE(a.SaveAs(linked.c_str()));
+    EXPECT_EQ(readText(scan), "a scan\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(linked));
+    EXPECT_EQ(readText(linked), text);
 
     CCtotMovie b;
     ASSERT_TRUE(b.Read(path.c_str()));
