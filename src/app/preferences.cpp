@@ -213,8 +213,7 @@ void loadLastDirectory(TXLAWindow*, char* szBuffer)
 void saveLastDirectory(TXLAWindow*, const char* szPath)
 {
     const win::PathParts parts = win::splitPath(szPath ? szPath : "");
-    FILE* f = std::fopen(szLastDirIniPath, "w");
-    if (!f) return;
-    std::fprintf(f, "%s%s\n", parts.drive.c_str(), parts.dir.c_str());
-    std::fclose(f);
+    // a new file renamed into place, as the defaults file is
+    win::writeStreamReplacing(szLastDirIniPath,
+                              [&](FILE* f) { std::fprintf(f, "%s%s\n", parts.drive.c_str(), parts.dir.c_str()); });
 }

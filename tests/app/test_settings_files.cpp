@@ -217,4 +217,12 @@ TEST_F(AppFolderTest, LastDataDirectory)
         loadLastDirectory(nullptr, sz);
         EXPECT_EQ(std::string(sz), n < 260 ? deep : "") << n;
     }
+    // a link of the name is replaced, not written through
+    const std::string other = std::string(szLastDirIniPath) + ".other";
+    writeText(other, "kept\n");
+    std::filesystem::remove(szLastDirIniPath);
+    std::filesystem::create_symlink(other, szLastDirIniPath);
+    saveLastDirectory(nullptr, "/data/run 8/scan00001.RA1");
+    EXPECT_EQ(readText(other), "kept\n");
+    EXPECT_EQ(readText(szLastDirIniPath), "/data/run 8/\n");
 }
