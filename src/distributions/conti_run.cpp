@@ -627,12 +627,17 @@ ERunEnd runContiSedSteps(TXLAWindow* pWindow)
                 return ERunEnd::StoppedAfterDetection;
             }
             if (checkMaxObservableS() && dLammS > fMaxObservableS) {
-                char sz[400];
+                // the first scan in time order sets the limit: named with its values
+                const int nFirst = pScanTimeOrder[1];
+                char sz[800];
                 std::snprintf(sz, sizeof sz,
                               "sedimentation coefficient #%d (%.3fS) is exceeding maximum observable s-values "
                               "(%.3fS)\nfor given rotor speed, time of first scan, and outer data limit\nload earlier "
-                              "scans or reduce maximal size of species",
-                              i, dLammS, static_cast<double>(fMaxObservableS));
+                              "scans or reduce maximal size of species\n(first scan %.300s: %.9g rpm, %.9g s, "
+                              "omega^2 t %.5g)",
+                              i, dLammS, static_cast<double>(fMaxObservableS), ppScanFileName[nFirst],
+                              static_cast<double>(pScanHeaders[nFirst].rpm), pScanHeaders[nFirst].time,
+                              pScanHeaders[nFirst].omega2t);
                 runBox(pWindow, sz);
                 freeGridVectors(nGrid);
                 return ERunEnd::StoppedAfterDetection;

@@ -1,6 +1,7 @@
 // The distribution grid file.
 #include "scandata/distribution_grid_file.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "numerics/cvector.h"
@@ -8,6 +9,7 @@
 #include "numerics/nrutil.h"
 #include "platform/win.h"
 #include "scandata/scan_data.h"
+#include "scandata/scan_messages.h"
 
 void saveDistributionCurve(float* pValues, int n) {
     if (!pValues || n < 1) return;
@@ -15,7 +17,7 @@ void saveDistributionCurve(float* pValues, int n) {
     v.Attach(pValues, static_cast<unsigned int>(n), 1);
     // a new file renamed into place: a link or FIFO of the name is replaced
     if (!win::writeFileReplacing(szDistCurvePath.c_str(), [&](const char* szFresh) { return v.Save(szFresh); }))
-        reportError(("Attention: could not open " + szDistCurvePath).c_str(), 0);
+        reportError(couldNotOpenText(szDistCurvePath, errno).c_str(), 0);
 }
 
 float* loadDistributionCurve(int* pnCount) {

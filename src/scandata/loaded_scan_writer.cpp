@@ -1,6 +1,7 @@
 // Writing scans of the loaded set.
 #include "scandata/loaded_scan_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/win.h"
 #include "plot/error_box.h"
 #include "scandata/scan_file.h"
+#include "scandata/scan_messages.h"
 
 bool writeLoadedScan(const char* szPath, int n, float* pR, float* pSignal, float* pThird, const char* szTitle,
                      unsigned char bMarker, ScanHeader* pHeader) {
@@ -28,11 +30,16 @@ bool writeLoadedScan(const char* szPath, int n, float* pR, float* pSignal, float
     });
     // the scan writer's console line, for a file that cannot be put in place
     // (a folder of its name, a folder that takes no file)
-    if (!bWritten && !bWriterFailed) std::printf("\n\aAttention: could not open %s\n", szPath);
+    if (!bWritten && !bWriterFailed) {
+        const int nErr = errno;
+        std::printf("\n\a%s\n", couldNotOpenText(szPath, nErr).c_str());
+        errno = nErr;
+    }
     return bWritten;
 }
 
 void reportUnwritableFile(const char* szPath) {
-    std::string msg = std::string("\n\aAttention: could not open ") + szPath;
+    const int nErr = errno;
+    std::string msg = "\n\a" + couldNotOpenText(szPath, nErr);
     showErrorMessage(msg.c_str(), 0);
 }

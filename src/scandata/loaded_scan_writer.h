@@ -15,5 +15,6 @@ bool writeLoadedScan(const char* szPath, int n, float* pR, float* pSignal, float
                      unsigned char bMarker, ScanHeader* pHeader);
 
 // The message of a file that could not be written: "Attention: could not
-// open <path>" in the error box.
+// open <path> (<the reason for errno>)" in the error box; called at once
+// after the failed write, while errno holds its reason.
 void reportUnwritableFile(const char* szPath);

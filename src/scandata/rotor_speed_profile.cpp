@@ -2,6 +2,7 @@
 #include "scandata/rotor_speed_profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,8 @@ void attention(const std::string& text) {
 
 CRotorSpeedProfile::CRotorSpeedProfile()
     : fileName(nullptr), message(), curveTime(nullptr), curveRpm(nullptr), curveSize(0),
-      bMultiStep(0), nSteps(0), stepStart(nullptr), stepRpm(nullptr), stepRate(nullptr), mode(2) {
+      bMultiStep(0), nSteps(0), stepStart(nullptr), stepRpm(nullptr), stepRate(nullptr), mode(2), nFailedScan(0),
+      nFailedStep(0) {
     SetFileName("speedsteps.txt");
 }
 
@@ -72,7 +74,7 @@ bool CRotorSpeedProfile::Save(const char* szPath) {
     if (!win::writeStreamReplacing(szPath, [&](FILE* f) {
             for (int k = 1; k <= nSteps; ++k) std::fprintf(f, "%f\t%f\t%f\n", stepStart[k], stepRpm[k], stepRate[k]);
         })) {
-        attention(std::string("Attention: could not open ") + szPath);
+        attention(couldNotOpenText(szPath, errno));
         return false;
     }
     return true;
@@ -83,7 +85,7 @@ bool CRotorSpeedProfile::Load(const char* szPath) {
     SetFileName(szPath);
     FILE* f = win::fopenMapped(szPath, "r");
     if (!f) {
-        attention(std::string("Attention: could not open ") + szPath);
+        attention(couldNotOpenText(szPath, errno));
         return false;
     }
     // One step per text line; a line break at the very end starts no line.
@@ -91,6 +93,13 @@ bool CRotorSpeedProfile::Load(const char* szPath) {
     int nPrev = '\n';
     for (int c; (c = std::fgetc(f)) != EOF; nPrev = c)
         if (nPrev == '\n') ++nLines;
+    // a folder of the name opens, but reads nothing
+    if (std::ferror(f)) {
+        const int nErr = errno;
+        std::fclose(f);
+        attention(couldNotOpenText(szPath, nErr));
+        return false;
+    }
     if (nLines < 1) nLines = 1;
     std::rewind(f);
     stepStart = vector(1, nLines);
@@ -143,12 +152,18 @@ bool CRotorSpeedProfile::FixFile(bool bFix) {
 }
 
 bool CRotorSpeedProfile::CheckScans(int n, const ScanHeader* pHeaders) {
+    nFailedScan = nFailedStep = 0;
     if (nSteps < 1) return false;
+    auto fail = [this](int i, int k) {
+        nFailedScan = i;
+        nFailedStep = k;
+        return false;
+    };
     for (int i = 1; i <= n; ++i) {
         const double t = pHeaders[i].time;
         const float w = pHeaders[i].rpm;
         if (nSteps == 1) {
-            if (!(t > stepStart[1] + RampTime(1))) return false;
+            if (!(t > stepStart[1] + RampTime(1))) return fail(i, 1);
             continue;
         }
         int k;
@@ -167,9 +182,9 @@ bool CRotorSpeedProfile::CheckScans(int n, const ScanHeader* pHeaders) {
             std::snprintf(message, sizeof(message), "inconsistent file %d (t = %f, om = %f) with speed step %d", i,
                           t, static_cast<double>(w), k);
             showErrorMessage(message, 0);
-            return false;
+            return fail(i, k);
         }
-        if (std::fabs(w - stepRpm[k]) >= 10.0f) return false;
+        if (std::fabs(w - stepRpm[k]) >= 10.0f) return fail(i, k);
     }
     return true;
 }
@@ -280,13 +295,14 @@ bool CRotorSpeedProfile::WriteMethodRows(const char* szMethodPath, float fScanTi
     const std::string rowsPath = parts.drive + parts.dir + "MethodRows.txt";
     FILE* fm = win::fopenMapped(szMethodPath, "w");
     if (!fm) {
-        attention(std::string("Attention: could not open ") + szMethodPath);
+        attention(couldNotOpenText(szMethodPath, errno));
         return false;
     }
     FILE* fr = win::fopenMapped(rowsPath.c_str(), "w");
     if (!fr) {
+        const int nErr = errno;
         std::fclose(fm);
-        attention("Attention: could not open " + rowsPath);
+        attention(couldNotOpenText(rowsPath, nErr));
         return false;
     }
 

@@ -24,7 +24,9 @@ public:
     void CopyFrom(const CRotorSpeedProfile& other);
     // Speed of the last step (0 without steps).
     float GetFinalRpm() const;
-    // True when every scan lies after its step's ramp at its step's speed.
+    // True when every scan lies after its step's ramp at its step's speed;
+    // else nFailedScan and nFailedStep say which scan broke which step (0
+    // and 0 for a profile without steps).
     bool CheckScans(int n, const ScanHeader* pHeaders);
     // Load, then CheckScans.
     bool LoadAndCheck(const char* szPath, int n, const ScanHeader* pHeaders);
@@ -60,6 +62,8 @@ public:
     float* stepRpm;               // rpm
     float* stepRate;              // rpm/s, positive; 0 is invalid
     int mode;
+    int nFailedScan;              // set by CheckScans
+    int nFailedStep;
 
 private:
     void SetFileName(const char* szPath);
@@ -69,6 +73,12 @@ private:
 };
 
 class TXLAWindow;
+
+// "oops - speedsteps.txt rotor speed profile inconsistent with data" (caption
+// "LOAD ERROR") after profile.CheckScans of the loaded scans failed, naming
+// the scan that broke the profile with its speed and time, and the step; for
+// a profile without steps, the first scan off the speed most scans share.
+void tellSpeedProfileMismatch(const CRotorSpeedProfile& profile);
 
 // Builds the profile of the loaded scans: a step wherever the speed changes,
 // its start found from the scans' times and omega squared t around the change

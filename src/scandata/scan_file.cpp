@@ -18,6 +18,7 @@
 #include "platform/win.h"
 #include "scandata/file_times.h"
 #include "scandata/scan_data.h"
+#include "scandata/scan_messages.h"
 
 namespace {
 
@@ -499,8 +500,9 @@ bool writeScanFile(const char* szPath, int n, float* pR, float* pS, float* pThir
 
     FILE* f = win::fopenMapped(szPath, "w");
     if (!f) {
+        const int nErr = errno;
         // the line ends, so that what the console prints next starts on its own line
-        std::printf("\n\aAttention: could not open %s\n", szPath);
+        std::printf("\n\a%s\n", couldNotOpenText(szPath, nErr).c_str());
         return false;
     }
     auto toLong = [](double v) -> long {

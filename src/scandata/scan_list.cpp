@@ -2,6 +2,7 @@
 #include "scandata/scan_list.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,7 +84,7 @@ void writeScanListFile(unsigned char bCorrected) {
     std::string dirText = withoutTrailingSeparator(first.drive + first.dir);
     FILE* f = win::fopenMapped(listPath.c_str(), "w");
     if (!f) {
-        std::string msg = "\n\aAttention: could not open " + listPath;
+        std::string msg = "\n\a" + couldNotOpenText(listPath, errno);
         showErrorMessage(msg.c_str(), 0);
         return;
     }

@@ -653,8 +653,7 @@ void TXLAWindow::AddMoreFiles(char* szSelection) {
     } else {
         pRotorSpeedProfile = new CRotorSpeedProfile;
         pRotorSpeedProfile->Load(speedPath.c_str());
-        if (!pRotorSpeedProfile->CheckScans(nScans, pScanHeaders))
-            scanNoticeBox("oops - speedsteps.txt rotor speed profile inconsistent with data", "LOAD ERROR");
+        if (!pRotorSpeedProfile->CheckScans(nScans, pScanHeaders)) tellSpeedProfileMismatch(*pRotorSpeedProfile);
         bUsingSpeedSteps = pRotorSpeedProfile->bMultiStep;
         switchOffTimesFromW2t(this);
     }

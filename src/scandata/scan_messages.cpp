@@ -2,6 +2,7 @@
 #include "scandata/scan_messages.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/app_globals.h"
 #include "platform/win.h"
@@ -26,6 +27,12 @@ void scanInfoBox(const char* szText, const char* szCaption) {
 
 void scanNoticeBox(const char* szText, const char* szCaption) {
     win::MessageBox(ownerWindow(), szText, szCaption, win::MB_OK);
+}
+
+std::string couldNotOpenText(const std::string& path, int nErrno) {
+    std::string text = "Attention: could not open " + path;
+    if (nErrno != 0) text += std::string(" (") + std::strerror(nErrno) + ")";
+    return text;
 }
 
 bool scanYesNoBox(const char* szText, const char* szCaption) {

@@ -12,6 +12,9 @@ void scanErrorBox(const char* szText, const char* szCaption);
 void scanInfoBox(const char* szText, const char* szCaption);
 // An OK box without a sound (a null caption gives the default one).
 void scanNoticeBox(const char* szText, const char* szCaption);
+// "Attention: could not open <path>", with the system's reason for the
+// error number when there is one: "... (Permission denied)".
+std::string couldNotOpenText(const std::string& path, int nErrno);
 // A Yes/No question; true for Yes.
 bool scanYesNoBox(const char* szText, const char* szCaption);
 // One notice (caption "LOAD") for what a load left out of its files: the

@@ -11,7 +11,13 @@ bool scansHaveVariableSpeed(int n, const ScanHeader* pHeaders) {
 }
 
 bool analyseScanSpeeds(int n, const ScanHeader* pHeaders, unsigned char* pbApproach,
-                       unsigned char* pbChanges) {
+                       unsigned char* pbChanges, int* pnPatternScan) {
+    int nPatternScan = 0;
+    auto approach = [&](int i) {
+        *pbApproach = 1;
+        if (nPatternScan == 0) nPatternScan = i;
+    };
+    if (pnPatternScan) *pnPatternScan = 0;
     if (!scansHaveVariableSpeed(n, pHeaders)) {
         *pbApproach = 0;
         *pbChanges = 0;
@@ -26,7 +32,7 @@ bool analyseScanSpeeds(int n, const ScanHeader* pHeaders, unsigned char* pbAppro
             if (h.rpm < pHeaders[k].rpm && h.time > pHeaders[k].time) *pbChanges = 0;
         if (h.time > 36000.0)
             for (float w : speeds)
-                if (h.rpm < w) *pbApproach = 1;
+                if (h.rpm < w) approach(i);
         // by value: the header is packed, its fields are not aligned
         const float fRpm = h.rpm;
         bool bKnown = false;
@@ -38,6 +44,7 @@ bool analyseScanSpeeds(int n, const ScanHeader* pHeaders, unsigned char* pbAppro
     for (int i = 2; i <= n; ++i)
         if (pHeaders[i].cell != pHeaders[1].cell ||
             std::fabs(pHeaders[i].wavelength - pHeaders[1].wavelength) >= 10.0f)
-            *pbApproach = 1;
+            approach(i);
+    if (pnPatternScan) *pnPatternScan = nPatternScan;
     return true;
 }

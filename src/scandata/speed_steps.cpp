@@ -1,6 +1,7 @@
 // Rotor-speed profiles made from the loaded scans and from instrument method
 // files, the checks the Lamm settings ask for, and the rotor-speed plot.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -108,7 +109,7 @@ bool checkSpeedStepsForLammParams() {
     delete pRotorSpeedProfile;
     pRotorSpeedProfile = new CRotorSpeedProfile;
     if (!pRotorSpeedProfile->LoadAndCheck(path.c_str(), nScans, pScanHeaders)) {
-        scanNoticeBox("oops - speedsteps.txt rotor speed profile inconsistent with data", "LOAD ERROR");
+        tellSpeedProfileMismatch(*pRotorSpeedProfile);
         delete pRotorSpeedProfile;
         pRotorSpeedProfile = nullptr;
         bUsingSpeedSteps = 0;
@@ -186,7 +187,7 @@ std::vector<MethodRow> readMethodRows(FILE* f) {
 bool createSpeedStepsFromEqu(CRotorSpeedProfile* pProfile, const char* szMethodPath) {
     FILE* f = win::fopenMapped(szMethodPath, "r");
     if (!f) {
-        std::string msg = std::string("\n\aAttention: could not open ") + szMethodPath;
+        std::string msg = "\n\a" + couldNotOpenText(szMethodPath, errno);
         showErrorMessage(msg.c_str(), 0);
         return false;
     }

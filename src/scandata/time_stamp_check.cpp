@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "scandata/scan_data.h"
 #include "scandata/scan_file.h"
 #include "scandata/scan_list.h"
+#include "scandata/scan_messages.h"
 #include "scandata/scan_paths.h"
 #include "tools/fluorescence/nonlinear_detection.h"
 
@@ -34,8 +36,9 @@ bool hasMarker(const char* szTitle) {
            std::strstr(szTitle, szTimeStampOkMarker) != nullptr;
 }
 
+// Said at once after the failure, while errno holds its reason.
 void couldNotOpen(const std::string& path) {
-    std::string msg = "\n\aAttention: could not open " + path;
+    std::string msg = "\n\a" + couldNotOpenText(path, errno);
     showErrorMessage(msg.c_str(), 0);
 }
 
@@ -45,8 +48,12 @@ bool fileModificationTime(const char* szPath, std::time_t* pTime, std::string* p
     if (!f) return false;
     struct stat st {};
     const bool bOk = fstat(fileno(f), &st) == 0;
+    const int nErr = errno;
     std::fclose(f);
-    if (!bOk) return false;
+    if (!bOk) {
+        errno = nErr;
+        return false;
+    }
     *pTime = st.st_mtime;
     if (pText) {
         const char* sz = std::ctime(pTime);
@@ -181,7 +188,17 @@ bool TXLAWindow::CheckTimeStamps() {
     if (bMixed) {
         // Reloading could not mend a mixed set: the pending list may name
         // anything, and the same set would come back mixed again.
-        showErrorMessage("Attention: some scans time corrected, others not", 0);
+        std::string text = "Attention: some scans time corrected, others not";
+        int nUnmarked = 0;
+        for (int t = 2; t < nScans; ++t) {
+            const int i = pScanTimeOrder[t];
+            if (hasMarker(pScanHeaders[i].title)) continue;
+            if (++nUnmarked == 1)
+                text += std::string(": ") + ppScanFileName[i] + " has no \"" + szTimeStampOkMarker + "\" or \"" +
+                        szTimeStampCorrectedMarker + "\" in its title as read, \"" + pScanHeaders[i].title + "\"";
+        }
+        if (nUnmarked > 1) text += " (and " + std::to_string(nUnmarked - 1) + " more scans)";
+        showErrorMessage(text.c_str(), 0);
         return false;
     }
     if (bTagged) return false;

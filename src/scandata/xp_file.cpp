@@ -1,8 +1,10 @@
 // DRELLIX experiment files: the scans they name and the solvent, geometry and
 // noise settings they carry.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,7 +58,7 @@ void TXLAWindow::LoadXpFile(const char* szPath) {
     FILE* f = win::fopenMapped(szPath, "r");
     if (!f) {
         char sz[400];
-        std::snprintf(sz, sizeof(sz), "could not open %.300s", szPath);
+        std::snprintf(sz, sizeof(sz), "could not open %.300s (%s)", szPath, std::strerror(errno));
         scanInfoBox(sz, "ERROR");
         return;
     }

@@ -205,7 +205,8 @@ TEST_F(RunModeTest, AFailedRunSaysWhyOnTheConsoleAndEndsWithOne)
                                            scratch + "out2</OutputResultsDirectory>");
     text.clear();
     EXPECT_EQ(runProgram("'" + scratch + "profile.xml'", &text), 1);
-    EXPECT_NE(text.find("morvex: LOAD ERROR: oops - speedsteps.txt rotor speed profile inconsistent with data\n"),
+    EXPECT_NE(text.find("morvex: LOAD ERROR: oops - speedsteps.txt rotor speed profile inconsistent with data: "
+                        "s00001.RA1 (50000 rpm, 900 s) against step 1 (20000 rpm from 0 s, after a ramp of 66.6667 s)\n"),
               std::string::npos)
         << text;
     root = parseXmlFile(scratch + "out2/ResultParameters.xml", &text);

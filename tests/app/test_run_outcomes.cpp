@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -140,6 +141,44 @@ TEST_F(RunJobTest, AnElapsedTimeNoRunHasIsNamed)
     EXPECT_TRUE(has(run.szErr, "the scans 00001.RA1 (2e+07 s), 00002.RA1 (2e+07 s), 00003.RA1 (2e+07 s), 00004.RA1 "
                                "(2e+07 s), 00005.RA1 (2e+07 s) and 1 more have elapsed times no run has"))
         << run.szErr;
+}
+
+// One scan whose header values lie in their ranges but disagree with the other
+// scans: the refusal names it and its values, and the profile that cannot be
+// read says why.
+TEST_F(RunJobTest, ARefusalNamesTheScanThatDisagreesWithTheOthers)
+{
+    const auto refused = [&](const std::function<void(std::vector<std::string>&)>& edit) {
+        std::filesystem::remove_all(data);
+        scans = copyVelocityExampleScans(data);
+        editScanFile(scans[14], edit);
+        writeExampleJob();
+        const ProgramRun run = runJob(60);
+        EXPECT_EQ(run.nExit, 1) << run.szErr;
+        return run.szErr;
+    };
+    // a speed of its own, and no profile beside the data
+    std::string err = refused([](std::vector<std::string>& l) { l[1].replace(9, 5, "1e7"); });
+    EXPECT_TRUE(has(err, "morvex: Error: Attention: could not open " + data +
+                             "/speedsteps.txt (No such file or directory)\n"))
+        << err;
+    EXPECT_TRUE(has(err, "rotor speed profile inconsistent with data: 00015.RA1 (10000000 rpm, 4800 s) differs in "
+                         "speed from 29 of the 30 scans, such as 00001.RA1 (50000 rpm, 600 s)"))
+        << err;
+    // a title byte that ends the title before its time-stamp mark
+    err = refused([](std::vector<std::string>& l) { l[0] = "\xF1" + l[0]; });
+    EXPECT_TRUE(has(err, "some scans time corrected, others not: 00015.RA1 has no \"[T OK]\"")) << err;
+    // a header cut to three fields: no speed, no time, no wavelength
+    err = refused([](std::vector<std::string>& l) { l[1] = "R 1 20.0"; });
+    EXPECT_TRUE(has(err, "without speedsteps file - please only sort, don't fit: 00015.RA1 (cell 1, 0 rpm, 0 s, 0 "
+                         "nm) against 00001.RA1 (cell 1, 50000 rpm, 600 s, 280 nm)"))
+        << err;
+    // a time that makes it the first scan, long after the start by its omega^2 t
+    err = refused([](std::vector<std::string>& l) { l[1].replace(15, 4, "0.5"); });
+    EXPECT_TRUE(has(err, "exceeding maximum observable s-values (13.569S) for given rotor speed, time of first "
+                         "scan, and outer data limit load earlier scans or reduce maximal size of species (first "
+                         "scan 00015.RA1: 50000 rpm, 0.5 s, omega^2 t 1.3159e+11)"))
+        << err;
 }
 
 // A first scan whose elapsed time is 1e-45 s (its omega^2 t left at

@@ -165,7 +165,8 @@ TEST_F(DataMenuSaveTest, FitAndResidualNamesAndOverwriteQuestions) {
         .expectFileCancel("save some fit parameters as");
     testing::internal::CaptureStdout();  // the writer's own line
     SaveFitData();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n\aAttention: could not open " + out3 + "/f0001.RA1\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\n\aAttention: could not open " + out3 + "/f0001.RA1 (Is a directory)\n");
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_FALSE(std::filesystem::exists(out3 + "/f0002.RA1"));
 }

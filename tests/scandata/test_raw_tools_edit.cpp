@@ -290,7 +290,7 @@ TEST_F(RawEditTest, RegionsChannelsAndSinglePoints)
     // deletion names the file and keeps the loaded points.
     fs::create_directories(scratch + "00001_mod.RA1");
     const int n1 = pScanPoints[1];
-    const std::string szConsole = "\n\aAttention: could not open " + scratch + "00001_mod.RA1\n";
+    const std::string szConsole = "\n\aAttention: could not open " + scratch + "00001_mod.RA1 (Is a directory)\n";
     testing::internal::CaptureStdout();  // the writer's own line
     EXPECT_FALSE(noteModifiedFrom(1, 5, false));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), szConsole);

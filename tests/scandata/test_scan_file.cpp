@@ -369,7 +369,7 @@ TEST_F(ScanFileTest, WriteThenReadKeepsPointsAndTimes) {
     testing::internal::CaptureStdout();
     writeScanFile(dir.Path("no/such/dir.RA1").c_str(), c.n, c.r, c.s, nullptr, nullptr, 0, &c.h);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\n\aAttention: could not open " + dir.Path("no/such/dir.RA1") + "\n");
+              "\n\aAttention: could not open " + dir.Path("no/such/dir.RA1") + " (No such file or directory)\n");
     EXPECT_FALSE(std::filesystem::exists(dir.Path("no/such/dir.RA1")));
 
     // A file the disk does not take whole (a full device) is no scan written.

@@ -250,7 +250,7 @@ TEST_F(TimeStampTest, ACopyThatCannotBeWrittenLeavesTheSetAsItWas) {
     testing::internal::CaptureStdout();  // the writer's own line
     Run(script, 200);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\n\aAttention: could not open " + folder + "/tcorr_00002.RA1\n");
+              "\n\aAttention: could not open " + folder + "/tcorr_00002.RA1 (Is a directory)\n");
     EXPECT_EQ(script.pending(), 0u);
     ASSERT_EQ(nScans, 3);
     EXPECT_STREQ(ppScanFileName[2], "00002.RA1");
