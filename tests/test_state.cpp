@@ -950,6 +950,7 @@ void keepEqTestGlobals(StartValues& s)
     s.keep(dEqTemperature);
     s.keep(bEquilibriumInFit);
     s.keep(dEqTINoiseMinSpread);
+    s.keep(dEqMassMinChiSquareRise);
 }
 
 // ---------------------------------------------------------------- distributions

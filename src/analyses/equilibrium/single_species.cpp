@@ -46,15 +46,15 @@ constexpr float fVertexSpread = 0.05f;
 constexpr float fSimplexTolerance = 0.005f;
 constexpr float fFailedRmsd = 1e10f;
 
-// With TI noise free the rmsd can be nearly flat in M. The simplex stops once
-// its vertices' values lie within fSimplexTolerance of each other (relative),
-// so it can stop anywhere the rmsd stays within that of its least value. M
-// is taken as determined when the rmsd 2 % away from the solution exceeds it
-// by the tolerance; near the least value the rmsd rises as the square of the
-// distance, so fEqMassProbe (5 %) away by (5 / 2)^2 times the tolerance.
+// With TI noise free the rmsd can be nearly flat in M, and the simplex stops
+// anywhere its vertices' values lie within fSimplexTolerance of each other.
+// The fit therefore places M itself: at the vertex of the parabola through
+// the chi-square at M and fEqMassProbe (5 %) either side, taken again around
+// each vertex until it moves by at most dEqVertexTolerance (relative); there,
+// not where the simplex stopped, the rise of chi-square decides.
 constexpr float fEqMassProbe = 0.05f;
-constexpr float fEqMassAccuracy = 0.02f;
-constexpr float fEqNeededRise = fSimplexTolerance * (fEqMassProbe / fEqMassAccuracy) * (fEqMassProbe / fEqMassAccuracy);
+constexpr double dEqVertexTolerance = 0.001;
+constexpr int nEqVertexSteps = 20;
 
 // Points of the fit window on the noise grid; 0 without a grid.
 int windowPoints()
@@ -79,15 +79,16 @@ void tellTINoiseLeftOut(TXLAWindow* pWindow)
 }
 
 // Said by Fit when the scans spread enough but the rmsd with TI noise is too
-// flat in M around the solution to place M (dRise: the relative rise there).
-void tellMolarMassUndetermined(TXLAWindow* pWindow, double dRise)
+// flat in M around its least value to place M (dRise: the relative rise of
+// the rmsd there, dNeeded: the rise the data need).
+void tellMolarMassUndetermined(TXLAWindow* pWindow, double dRise, double dNeeded)
 {
     char sz[400];
     std::snprintf(sz, sizeof sz,
                   "the molar mass is not determined with time-invariant noise (the rmsd changes by %.3f %% over "
                   "+-%.0f %% of M, %.3f %% are needed): the time-invariant noise cannot be told from the species "
                   "and is left out (radial-invariant noise only)",
-                  100.0 * dRise, 100.0 * fEqMassProbe, 100.0 * fEqNeededRise);
+                  100.0 * dRise, 100.0 * fEqMassProbe, 100.0 * dNeeded);
     win::MessageBox(pWindow ? pWindow->HWindow : nullptr, sz, "ATTENTION", win::MB_OK);
 }
 
@@ -118,8 +119,13 @@ double equilibriumBuoyantMass(double dTemperature)
 
 // Measured on two scans of 50000 g/mol with a TI profile and noise
 // (docs/analyses.md): a fit with TI noise returned its start at spreads up to
-// 7.5 %. Above, the fit's measure of the rmsd around its solution decides.
+// 7.5 %. Above, the fit's measure of chi-square at its least value decides.
 double dEqTINoiseMinSpread = 0.10;
+
+// Chosen on two scans of 146 and of 49 points over spreads of 10 to 40 % and
+// noise of 0.001 to 0.004 (docs/analyses.md): above it M with TI noise lay
+// within 2.7 % of the truth; above 25, up to 3.2 % off.
+double dEqMassMinChiSquareRise = 36.0;
 
 double equilibriumExponentSpread()
 {
@@ -480,26 +486,98 @@ int restartedSimplex(TXLAWindow* pWindow, int n, float** p, float* y, float* pSa
     return b;
 }
 
-// The rise of the rmsd from the solution (vertex, its rmsd) to fEqMassProbe
-// either side of M, the mean of both sides relative as the simplex compares
-// values: the curvature, whether or not the simplex stopped at the least
-// value. The vertex is unpacked again.
-double equilibriumRmsdRise(const float* pVertex, float fAtSolution, TXLAWindow* pWindow)
+// The chi-square of the model at the molar mass; false when the evaluation
+// fails or a key stops the fit.
+bool chiSquareAt(float fMass, double* pChiSquare, TXLAWindow* pWindow)
 {
-    float pProbe[2] = {0.0f, 0.0f};
-    double dSides = 0.0;
-    for (float fFactor : {1.0f - fEqMassProbe, 1.0f + fEqMassProbe}) {
-        pProbe[1] = pVertex[1] * fFactor;
-        dSides += 0.5 * equilibriumObjective(pProbe, pWindow);
-    }
-    unpackEquilibriumVertex(pVertex);
-    // as the simplex compares its values: relative to their mean; equal
-    // values (an exact fit whatever M, rmsd 0) do not rise at all
-    const double dMean = 0.5 * (dSides + fAtSolution);
-    return dSides == fAtSolution ? 0.0 : (dSides - fAtSolution) / dMean;
+    float pProbe[2] = {0.0f, fMass};
+    const float f = equilibriumObjective(pProbe, pWindow);
+    if (bStopFit || !(f < fFailedRmsd)) return false;
+    *pChiSquare = dChiSquare;
+    return true;
 }
 
-bool equilibriumMassDetermined(double dRise) { return dRise >= fEqNeededRise; }
+// The chi-square at fEqMassProbe below M, at M and above.
+struct MassBracket {
+    float fMass = 0.0f;
+    double dBelow = 0.0, dAt = 0.0, dAbove = 0.0;
+};
+
+bool measureBracket(float fMass, MassBracket* pBracket, TXLAWindow* pWindow)
+{
+    pBracket->fMass = fMass;
+    return chiSquareAt(fMass * (1.0f - fEqMassProbe), &pBracket->dBelow, pWindow) &&
+           chiSquareAt(fMass, &pBracket->dAt, pWindow) &&
+           chiSquareAt(fMass * (1.0f + fEqMassProbe), &pBracket->dAbove, pWindow);
+}
+
+// The move from the bracket's centre to the vertex of the parabola through
+// its three values, relative to M and at most twice the probe; false where
+// they are not convex (flat, or exact data at every M: no vertex).
+bool vertexShift(const MassBracket& b, double* pShift)
+{
+    const double dCurve = b.dBelow + b.dAbove - 2.0 * b.dAt;
+    if (!(dCurve > 0.0)) return false;
+    *pShift = std::clamp(fEqMassProbe * (b.dBelow - b.dAbove) / (2.0 * dCurve), -2.0 * fEqMassProbe,
+                         2.0 * fEqMassProbe);
+    return true;
+}
+
+// From the simplex's solution to the vertex of the parabola through the
+// bracket, and again around each vertex while the move to the next vertex
+// shrinks, until it is at most dEqVertexTolerance (at most nEqVertexSteps
+// brackets): the bracket of the last centre reached. It ends where the
+// values are not convex or an evaluation fails, too. False when a key stops
+// the fit or the first bracket fails.
+bool bracketAtVertex(float fSolution, MassBracket* pBest, TXLAWindow* pWindow)
+{
+    if (!measureBracket(fSolution, pBest, pWindow)) return false;
+    double dShift = 0.0;
+    if (!vertexShift(*pBest, &dShift)) return true;
+    for (int nStep = 1; nStep < nEqVertexSteps && std::fabs(dShift) > dEqVertexTolerance; ++nStep) {
+        MassBracket next;
+        if (!measureBracket(static_cast<float>(pBest->fMass * (1.0 + dShift)), &next, pWindow)) return !bStopFit;
+        double dNext = 0.0;
+        if (!vertexShift(next, &dNext) || !(std::fabs(dNext) < std::fabs(dShift))) break;
+        *pBest = next;
+        dShift = dNext;
+    }
+    return true;
+}
+
+// The values of the fit window: per scan its data points inside the window
+// on the noise grid (at most one per grid point, since the fit sees the data
+// there), less what the fit takes from them: one TI value per radius (those
+// of the scan with the most), an amplitude and an offset per scan, and M.
+double equilibriumDegreesOfFreedom()
+{
+    const int W = windowPoints();
+    if (W < 1) return 1.0;
+    const float fFirst = pNoiseGrid[nNoiseGridFirst], fLast = pNoiseGrid[nNoiseGridLast];
+    int nAll = 0, nMost = 0;
+    for (int s = 1; s <= nScans; ++s) {
+        int n = 0;
+        for (int k = 1; k <= pScanPoints[s]; ++k)
+            if (ppRadius[s][k] >= fFirst && ppRadius[s][k] <= fLast) ++n;
+        n = std::min(n, W);
+        nAll += n;
+        nMost = std::max(nMost, n);
+    }
+    return std::max(1.0, static_cast<double>(nAll - nMost - 2 * nScans - 1));
+}
+
+// The change of chi-square over +-fEqMassProbe of M around the bracket's
+// centre in units of the noise, sigma^2 = chi-square / degrees of freedom:
+// (0.05 M / standard error of M)^2 where chi-square is a parabola in M.
+// Nothing where it does not rise (flat, or exact data at every M); without
+// bound where only the centre fits exactly.
+double chiSquareRise(const MassBracket& b)
+{
+    const double dSides = 0.5 * (b.dBelow + b.dAbove);
+    if (!(dSides > b.dAt)) return 0.0;
+    if (!(b.dAt > 0.0)) return HUGE_VAL;
+    return equilibriumDegreesOfFreedom() * (dSides - b.dAt) / b.dAt;
+}
 
 }  // namespace
 
@@ -553,16 +631,25 @@ void fitEquilibriumSingleSpecies(TXLAWindow* pWindow)
     packEquilibriumVertex(n, pStart);
     bStopFit = 0;
     int b = restartedSimplex(pWindow, n, p, y, pSaved);
-    // With TI noise the scans may still leave M free: where the rmsd hardly
-    // changes around the solution the simplex stopped anywhere near its start.
-    // Such data are fitted again from the start, without TI noise.
+    // With TI noise the scans may still leave M free: the simplex then stopped
+    // anywhere near its start. M is taken at the vertex of the chi-square,
+    // where the data place it; data that do not are fitted again from the
+    // start, without TI noise.
     if (bFitTINoise && !bStopFit && y[b] < fFailedRmsd) {
-        const double dRise = equilibriumRmsdRise(p[b], y[b], pWindow);
-        if (!bStopFit && !equilibriumMassDetermined(dRise)) {
-            tellMolarMassUndetermined(pWindow, dRise);
-            bFitTINoise = 0;
-            unpackEquilibriumVertex(pStart);
-            b = restartedSimplex(pWindow, n, p, y, pSaved);
+        MassBracket vertex;
+        if (bracketAtVertex(p[b][1], &vertex, pWindow)) {
+            const double dRise = chiSquareRise(vertex);
+            if (dRise >= dEqMassMinChiSquareRise) {
+                p[b][1] = pSaved[1] = vertex.fMass;
+            } else {
+                // in the box as rises of the rmsd, relative to its value at the vertex
+                const double dFree = equilibriumDegreesOfFreedom();
+                tellMolarMassUndetermined(pWindow, std::sqrt(1.0 + dRise / dFree) - 1.0,
+                                          std::sqrt(1.0 + dEqMassMinChiSquareRise / dFree) - 1.0);
+                bFitTINoise = 0;
+                unpackEquilibriumVertex(pStart);
+                b = restartedSimplex(pWindow, n, p, y, pSaved);
+            }
         }
     }
     if (bStopFit) {

@@ -18,8 +18,9 @@
 // fitted only when the exponents spread by at least dEqTINoiseMinSpread;
 // other data are fitted without it, and Run and Fit say so. Scans that spread
 // more can still leave the rmsd nearly flat in M with TI noise free: the fit
-// measures the rmsd around its solution and, where it cannot place M there,
-// fits again without TI noise and says so.
+// takes M at the least chi-square and measures its rise there in units of
+// the noise; where that cannot place M, it fits again without TI noise and
+// says so.
 //
 // The amplitudes are the unknowns of a distribution-like system: the kernel
 // of scan i is kept in the Lamm-solution store at grid point i for scan i, on
@@ -51,9 +52,10 @@ double equilibriumBuoyantMass(double dTemperature);
 // "set Meniscus and Bottom first" when either is missing.
 void runEquilibriumSingleSpecies(TXLAWindow* pWindow);
 // Fit: the molar-mass entry of species 1 refined by a restarted simplex (when
-// it is floated), then the result applied. With TI noise, a solution around
-// which the rmsd rises too little over +-5 % of M to place it (by less than
-// the simplex's tolerance 2 % away) is fitted again without TI noise.
+// it is floated), then the result applied. With TI noise, M is taken at the
+// least chi-square (the vertex of parabolas through it at M and +-5 %);
+// where chi-square rises there by less than dEqMassMinChiSquareRise over
+// +-5 % of M, the data are fitted again without TI noise.
 void fitEquilibriumSingleSpecies(TXLAWindow* pWindow);
 
 // The relative spread of the scans' reduced exponents, (largest - smallest)
@@ -67,6 +69,11 @@ extern double dEqTINoiseMinSpread;
 // Whether the loaded scans can determine TI noise: their exponents spread by
 // at least dEqTINoiseMinSpread (the fit asks the rmsd besides).
 bool equilibriumTINoiseDetermined();
+// The least change of chi-square (in units of the noise) over +-5 % of M at
+// its least value with which the fit takes M as placed with TI noise: 36
+// means a standard error of M of 0.83 % (a variable, so that measurements
+// can vary it).
+extern double dEqMassMinChiSquareRise;
 
 // The Lamm-solution store (nScans x nScans on the noise grid) and the normal
 // equations; false (with a message) when memory is short.

@@ -5,9 +5,11 @@
 // equilibrium (amplitudes from the conservation of mass), the second at a
 // higher speed or temperature than the first, with the TI profile
 // 0.02 sin(20 r), RI offsets 0.01 and -0.02 and noise (from a fixed seed),
-// radii every 0.002 cm, fitted from 6.91 to 7.19 cm.
+// 151 radii every 0.002 cm (or fewer, further apart) from the meniscus,
+// fitted from 6.91 to 7.19 cm (or the last radius).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -27,6 +29,7 @@ namespace {
 constexpr double kEqMass = 50000.0, kEqVbar = 0.73, kEqDensity = 0.99823, kEqLoading = 0.5;
 constexpr double kEqMeniscus = 6.9, kEqBottom = 7.2;
 const char* const kLeftOut = "the time-invariant noise cannot be told from the species";
+const char* const kUndetermined = "the molar mass is not determined with time-invariant noise";
 
 struct Condition {
     double rpm, temperature;
@@ -35,8 +38,10 @@ struct Condition {
 class EquilibriumTINoiseBoundary : public scantest::LoadingTest {
 protected:
     // The two scans of the experiment in memory, at the two conditions, with
-    // noise of that standard deviation drawn from the seed.
-    void Install(const Condition& first, const Condition& second, float fNoise = 0.0015f, unsigned nSeed = 5)
+    // noise of that standard deviation drawn from the seed, the points that
+    // far apart.
+    void Install(const Condition& first, const Condition& second, float fNoise = 0.0015f, unsigned nSeed = 5,
+                 int nPoints = 151, double dStep = 0.002)
     {
         const double mb = kEqMass * (1.0 - kEqVbar * kEqDensity), r0 = (kEqMeniscus + kEqBottom) / 2.0;
         const double b2m2 = kEqBottom * kEqBottom - kEqMeniscus * kEqMeniscus;
@@ -51,8 +56,8 @@ protected:
             const double amplitude = kEqLoading * sigma * b2m2 * std::exp(sigma * (r0 * r0 - kEqBottom * kEqBottom)) /
                                      (1.0 - std::exp(-sigma * b2m2));
             scans[k].time = 36000.0 * (k + 1);
-            for (int i = 0; i <= 150; ++i) {
-                const float r = static_cast<float>(kEqMeniscus + 0.002 * i);
+            for (int i = 0; i < nPoints; ++i) {
+                const float r = static_cast<float>(kEqMeniscus + dStep * i);
                 const double c = amplitude * eqtest::exponential(r, mb, conditions[k].rpm, conditions[k].temperature, r0) +
                                  eqtest::tiProfile(r) + ri[k] + gaussianRandom(fNoise);
                 scans[k].r.push_back(r);
@@ -71,8 +76,8 @@ protected:
         fBottom = pParamValue[14] = static_cast<float>(kEqBottom);
         bUseMolarMass = 1;
         fFitLeftLim = 6.91f;
-        fFitRightLim = 7.19f;
-        fRadialResolution = 0.002f;
+        fFitRightLim = std::min(7.19f, scans[0].r.back());
+        fRadialResolution = static_cast<float>(dStep);
         setupNoiseRadialGrid();
     }
     // The molar mass fitted from the start (the boxes answered).
@@ -141,21 +146,62 @@ TEST_F(EquilibriumTINoiseBoundary, CloseConditionsAreFittedWithoutTINoise)
 // flat in M (it changes by 0.8 % over +-5 % of M): with TI noise the fit
 // stopped where its start led it, 53273 from 30000 and 51860 from 90000
 // (6.5 and 3.7 % high), and said nothing. It is fitted again without TI
-// noise, from either start alike, and says why. 15000 and 18000 rpm (30.6 %) place M (11 %): fitted with TI
+// noise, from either start alike, and says why. 15000 and 20000 rpm (43.8 %)
+// place M (chi-square rises there by 133 times the noise): fitted with TI
 // noise, M within 2 % from either start.
 TEST_F(EquilibriumTINoiseBoundary, TINoiseIsFittedWhereTheRmsdPlacesTheMass)
 {
-    const char* szUndetermined = "the molar mass is not determined with time-invariant noise";
     Install({15000, 20.0}, {16000, 20.0}, 0.002f, 14);
     ASSERT_TRUE(equilibriumTINoiseDetermined());
-    const double m[2] = {FitWithoutTINoise(0.6 * kEqMass, szUndetermined), FitWithoutTINoise(1.8 * kEqMass, szUndetermined)};
+    const double m[2] = {FitWithoutTINoise(0.6 * kEqMass, kUndetermined), FitWithoutTINoise(1.8 * kEqMass, kUndetermined)};
     EXPECT_NEAR(m[0] / m[1], 1.0, 0.01) << m[0] << " " << m[1];
 
-    Install({15000, 20.0}, {18000, 20.0}, 0.002f, 14);
+    Install({15000, 20.0}, {20000, 20.0}, 0.002f, 14);
     for (double dStart : {0.6 * kEqMass, 1.8 * kEqMass}) {
         win::headless::Script script;
         EXPECT_TRUE(Recovers(dStart)) << "from " << dStart << ": " << pSpeciesMw[1];
         EXPECT_TRUE(bFitTINoise);
         EXPECT_TRUE(script.lines().empty());
+    }
+}
+
+// Whether the data place M with TI noise is asked where chi-square is least,
+// and in units of the noise, so neither the start nor the number of points
+// moves the answer. Asked where the simplex stopped, as a relative rise of the
+// rmsd, 15000 and 16800 rpm (20.3 %) kept TI noise with M 4.4, 3.5 and 2.9 %
+// low from starts 0.6, 1 and 1.8 M (chi-square least 3.2 % low); the same on
+// 49 points every 0.006 cm with M 6.5, 7.0 and 6.2 % low (least 5.8 % low);
+// 15000 and 19000 rpm (37.7 %) kept it with M from the three starts 1.5 %
+// apart. Now the first two are fitted without TI noise from every start
+// (chi-square rises by 9 and 4 times the noise, 36 are needed) and the third
+// keeps it with one M (it rises by 70).
+TEST_F(EquilibriumTINoiseBoundary, TheTINoiseDecisionDependsOnNeitherStartNorPoints)
+{
+    struct DataSet {
+        double rpm;
+        unsigned nSeed;
+        int nPoints;
+        double dStep;
+        bool bPlaced;
+    };
+    const DataSet sets[] = {{16800, 21, 151, 0.002, false}, {16800, 28, 49, 0.006, false}, {19000, 21, 151, 0.002, true}};
+    for (const DataSet& set : sets) {
+        Install({15000, 20.0}, {set.rpm, 20.0}, 0.002f, set.nSeed, set.nPoints, set.dStep);
+        std::vector<double> m;
+        for (double dStart : {0.6 * kEqMass, kEqMass, 1.8 * kEqMass}) {
+            if (!set.bPlaced) {
+                FitWithoutTINoise(dStart, kUndetermined);
+                continue;
+            }
+            win::headless::Script script;
+            m.push_back(Fit(dStart));
+            EXPECT_TRUE(bFitTINoise) << "from " << dStart;
+            EXPECT_TRUE(script.lines().empty());
+            EXPECT_NEAR(m.back() / kEqMass, 1.0, 0.03) << "from " << dStart;
+        }
+        if (set.bPlaced) {
+            EXPECT_LE(*std::max_element(m.begin(), m.end()) / *std::min_element(m.begin(), m.end()), 1.005)
+                << m[0] << " " << m[1] << " " << m[2];
+        }
     }
 }
