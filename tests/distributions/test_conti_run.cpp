@@ -20,6 +20,7 @@
 #include "distributions/hydrodynamics.h"
 #include "distributions/lamm_solution_store.h"
 #include "distributions/regularization.h"
+#include "fitting/parameter_text.h"
 #include "fegrid/buffer_sedimentation.h"
 #include "fegrid/inhomogeneous_solvent.h"
 #include "lamm/lamm_globals.h"
@@ -434,6 +435,49 @@ TEST_F(ContiRunTest, ARunOnAGridThatCannotBeLaidSaysSoAndLeavesNoModel)
         EXPECT_EQ(pDistValues, nullptr) << c.szText;
         expectClaverieAfterRun();
     }
+}
+
+// The same settings brought to a Fit, with a parameter floating and with
+// none: the box, and no model, fits, parameter text or distribution of the
+// Run before; Copy Fit Parameters and Save Fit Data then say there is no
+// model instead of copying or writing the earlier rmsd and fits. Such a Fit
+// left the earlier model marked as computed, text and all (with nothing
+// floating, silently).
+TEST_F(ContiRunTest, AFitOnAGridThatCannotBeLaidLeavesNoModelToShowCopyOrSave)
+{
+    SpeciesScans sp;
+    sp.D = diffusionOf(5.0, 1.3);
+    LoadSpecies(sp);
+    const char* szRefusal = "the grid needs its lower limit below its upper limit (not 20 to 15): nothing is computed";
+    for (int nFloated : {1, 0}) {
+        ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
+        window->CmRun();
+        headless::processMessages();
+        ASSERT_EQ(bModelComputed, 1);
+        ASSERT_EQ(pDataPlot->nCurves, 2 * nScans);
+        // as a reloaded analysis brings them, with the frictional ratio floating or not
+        ChooseContinuous(&bModelCS, 20.0f, 15.0f, 50, 1.3f, 0.95f);
+        paramVectorToGlobals();
+        pParamFloat[11] = nFloated;
+        szModelParamLines[2][0] = '\0';
+        headless::Script script;
+        script.expectMessageBox(szRefusal, IDOK);
+        window->CmFit();
+        headless::processMessages();
+        EXPECT_EQ(script.pending(), 0u) << nFloated;
+        EXPECT_EQ(bModelComputed, 0) << nFloated;
+        EXPECT_STREQ(szModelParamLines[2], "") << nFloated;
+        EXPECT_EQ(pDataPlot->nCurves, nScans) << nFloated;
+        EXPECT_EQ(nResolution, 0) << nFloated;
+        EXPECT_EQ(pDistPlot, nullptr) << nFloated;
+    }
+    headless::Script script;
+    script.expectMessageBox("no model is computed: Run or Fit first", IDOK)
+        .expectMessageBox("no model is computed: Run or Fit first", IDOK);
+    window->CmCopyFitParameters();
+    window->CmSaveFitData();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(transcriptShows(script, "Clipboard"));
 }
 
 // The weighted third derivative on a grid of five points: its penalty rows
