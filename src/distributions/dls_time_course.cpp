@@ -180,6 +180,9 @@ bool runDlsTimeCourse(TXLAWindow* pWindow)
     bRepaintAfterCalc = 1;
     bSimulationPaused = 1;
     if (!pWindow || !setupSGrid() || !ppScanOnNoiseGrid || nNoiseGridPoints < 1) {
+        // no series is computed (the grid set-up has said why): the fits and
+        // rmsd of the series before are not this one's
+        if (pWindow) bModelComputed = 0;
         bRepaintAfterCalc = bRepaintKept;
         bSimulationPaused = 0;
         return false;

@@ -21,6 +21,7 @@
 #include "fitting/fit_globals.h"
 #include "models/model_globals.h"
 #include "platform/win.h"
+#include "plot/cwinplot.h"
 #include "scandata/noise_grid.h"
 #include "scandata/scan_data.h"
 #include "tools/dls/dls_data.h"
@@ -231,6 +232,25 @@ TEST_F(DlsTimeCourseTest, MeasurementsOfASingleLagMakeTheSameWindows)
     }
     EXPECT_EQ(bFitStoppedByUser, 0);
     EXPECT_EQ(bSimulationPaused, 0);
+}
+
+// A series on a radius range that lays no grid computes nothing: the box,
+// and the fits and rmsd of the series before are no longer the model (they
+// stayed, shown and saved as this series').
+TEST_F(DlsTimeCourseTest, ASeriesOnAGridThatCannotBeLaidLeavesNoModel)
+{
+    LoadMeasurements(kCourseTimes, kDecays);
+    RunSeriesWithKey('r');
+    ASSERT_EQ(bModelComputed, 1);
+    fSMin = pParamValue[1] = 60.0f;
+    fSMax = pParamValue[nSpecies + 1] = 50.0f;
+    headless::Script script;
+    script.expectMessageBox("the grid needs its lower limit below its upper limit (not 60 to 50): nothing is computed",
+                            IDOK);
+    Run(script, 213);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(bModelComputed, 0);
+    EXPECT_EQ(pDataPlot->nCurves, nScans);
 }
 
 TEST_F(DlsTimeCourseTest, SEndsTheSeriesAndTheFilesAreWrittenAllTheSame)
