@@ -13,6 +13,7 @@
 #include "app/app_globals.h"
 #include "app/xla_window.h"
 #include "distributions/conti_globals.h"
+#include "distributions/distribution_result.h"
 #include "fitting/fit_globals.h"
 #include "models/model_globals.h"
 #include "numerics/ccurve.h"
@@ -338,7 +339,9 @@ bool afterRead(TXLAWindow* pWindow, const std::string& drive, const std::string&
     }
     bMixedDataTypes = 0;
     bDLSData = 0;
+    // no model and no distribution of the data before belong to these
     bModelComputed = 0;
+    clearDistributionResults();
     setDataSidePaths(drive, dir);
     setTemperatureFromLastScan();
     setGeometryDefaults();
@@ -667,6 +670,8 @@ void TXLAWindow::AddMoreFiles(char* szSelection) {
     setPlotAxisLabels();
     bRepaintAfterCalc = 0;
     redrawDataPlot(1);
+    // the distribution of the smaller set is none of these data
+    clearDistributionResults();
     InvalidateUnlessBatch();
     leftOut.Tell();
 }
