@@ -195,6 +195,9 @@ float ContiSimplexSim(float* p, TXLAWindow* pWindow)
         bStopFit = 1;
     }
     if (!bComputed) bStopFit = 1;
+    // a final run that computed nothing leaves no model: the fits and the
+    // parameter text of the model before the fit are not this fit's
+    if (!bComputed && bFinalFitEvaluation) bModelComputed = 0;
     const int nPoints = nNoiseGridLast - nNoiseGridFirst + 1;
     fRmsd = nPoints > 0 && nScans > 0 ? static_cast<float>(std::sqrt(dChiSquare / (static_cast<double>(nPoints) * nScans)))
                                       : fNoResult;

@@ -369,7 +369,7 @@ bool loadPendingList(TXLAWindow* pWindow, bool bReload) {
     if (nScans > 0) {
         delete pContiNonid;
         pContiNonid = nullptr;
-        freeScanData();
+        releaseScanSet();
         if (bDLSData) fMeniscus = fBottom = 0.0f;
     }
     ScanPathParts first = splitScanPath(ppPendingFileName[1]);
@@ -417,6 +417,12 @@ bool loadPendingList(TXLAWindow* pWindow, bool bReload) {
 
 }  // namespace
 
+void releaseScanSet() {
+    freeScanData();
+    bModelComputed = 0;
+    clearDistributionResults();
+}
+
 void allocScanDataSet(int n) {
     growScanTables(0, n);
     for (int i = 1; i <= n; ++i) pScanTimeOrder[i] = i;
@@ -463,7 +469,7 @@ bool LoadAllData(TXLAWindow* pWindow, char* szSelection) {
     if (nScans > 0) {
         delete pContiNonid;
         pContiNonid = nullptr;
-        freeScanData();
+        releaseScanSet();
         if (bDLSData) fMeniscus = fBottom = 0.0f;
     }
 
@@ -640,7 +646,7 @@ void TXLAWindow::AddMoreFiles(char* szSelection) {
     }
     nScans = nNew;
     if (nFailures > 0) {
-        freeScanData();
+        releaseScanSet();
         return;
     }
 

@@ -292,7 +292,8 @@ TEST_F(DataMenuLoadTest, EditDataFilesOpensTheDesktopsTextHandler) {
 
 // A new set (loaded, grown or dropped) takes the window back from the side
 // plot of a tool, and from a distribution computed of the set before, which
-// stayed in the band below the new scans.
+// stayed in the band below the new scans; so does a load that fails and
+// leaves no set.
 TEST_F(DataMenuLoadTest, ANewSetTakesTheWindowBackFromTheSidePlotAndTheDistribution) {
     const std::vector<std::string> first = WriteFiles(Folder("first"), 3, "a");
     const std::vector<std::string> second = WriteFiles(Folder("second"), 4, "b");
@@ -358,6 +359,16 @@ TEST_F(DataMenuLoadTest, ANewSetTakesTheWindowBackFromTheSidePlotAndTheDistribut
     EXPECT_EQ(nScans, 3);
     EXPECT_EQ(pAuxPlot, nullptr);
     EXPECT_TRUE(window->PointInDataPlot(700, 250));
+    expectNoDistribution();
+
+    showDistribution();
+    const std::vector<std::string> broken = WriteFiles(Folder("broken"), 2, "c");
+    scantest::writeText(broken[1], "broken file without a header line");
+    script.expectOpenFile("select files to fit", broken)
+        .expectInput("load every n'th file:", "1")
+        .expectMessageBox("LOAD ERROR", win::IDOK);
+    Run(script, 200);
+    EXPECT_EQ(nScans, 0);
     expectNoDistribution();
     EXPECT_EQ(script.pending(), 0u);
 }

@@ -227,7 +227,7 @@ void TXLAWindow::LoadDlsData(char* szSelection)
     }
 
     copyToBuffer(szListFilePath, sizeof szListFilePath, first);
-    if (nScans > 0) freeScanData();
+    if (nScans > 0) releaseScanSet();
     bDataChanged = 1;
 
     const int n = names.empty() ? 1 : static_cast<int>(names.size());
