@@ -458,8 +458,8 @@ TEST_F(ContiRunTest, AFitOnAGridThatCannotBeLaidLeavesNoModelToShowCopyOrSave)
         ASSERT_EQ(pDataPlot->nCurves, 2 * nScans);
         // as a reloaded analysis brings them, with the frictional ratio floating or not
         ChooseContinuous(&bModelCS, 20.0f, 15.0f, 50, 1.3f, 0.95f);
-        paramVectorToGlobals();
         pParamFloat[11] = nFloated;
+        paramVectorToGlobals();
         szModelParamLines[2][0] = '\0';
         headless::Script script;
         script.expectMessageBox(szRefusal, IDOK);
