@@ -6,6 +6,7 @@
 #include "app/app_globals.h"
 #include "app/preferences.h"
 #include "app/xla_window.h"
+#include "fitting/fit_globals.h"
 #include "models/model_globals.h"
 #include "plot/cwinplot.h"
 #include "plot/mouse_tracker.h"
@@ -188,4 +189,8 @@ void TXLAWindow::CmOldFilenameConvention()
     UpdatePreferenceChecks();
 }
 
-void TXLAWindow::CmCopyFitParameters() { fitParameterReportText(this); }
+void TXLAWindow::CmCopyFitParameters()
+{
+    if (refuseWithoutModel(this)) return;
+    fitParameterReportText(this);
+}

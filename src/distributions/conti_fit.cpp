@@ -124,6 +124,25 @@ void progressLines(TXLAWindow* pWindow)
 
 }  // namespace
 
+int contiFitStart(TXLAWindow* pWindow)
+{
+    if (!checkFitLimits(pWindow)) return -1;
+    // Nothing floats: the shown result stays as it is (the grid set-up would
+    // release it, and there is nothing to compute it anew for), unless the
+    // settings now lay no grid, so that it is a result of none of them.
+    const int n = getContiParameters(0, nullptr);
+    if (n == 0 && (bSGridFromFile || gridSettingsRefusal(fSGridResolution, fSMin, fSMax).empty())) return 0;
+    // A grid that cannot be laid (refused settings, a failed file read, a
+    // declined limit warning, no memory) has said why and leaves no model:
+    // the fits, residuals and parameter text of an earlier run are not this
+    // fit's.
+    if (!setupSGrid()) {
+        bModelComputed = 0;
+        return -1;
+    }
+    return n;
+}
+
 bool contiSavingModel() { return savingModel(); }
 void contiSpreadVertices(float** p, int n, int nFrom, int nKeep, float fStep) { spreadVertices(p, n, nFrom, nKeep, fStep); }
 int contiBestVertex(const float* y, int n) { return bestVertex(y, n); }
@@ -176,6 +195,9 @@ float ContiSimplexSim(float* p, TXLAWindow* pWindow)
         bStopFit = 1;
     }
     if (!bComputed) bStopFit = 1;
+    // a final run that computed nothing leaves no model: the fits and the
+    // parameter text of the model before the fit are not this fit's
+    if (!bComputed && bFinalFitEvaluation) bModelComputed = 0;
     const int nPoints = nNoiseGridLast - nNoiseGridFirst + 1;
     fRmsd = nPoints > 0 && nScans > 0 ? static_cast<float>(std::sqrt(dChiSquare / (static_cast<double>(nPoints) * nScans)))
                                       : fNoResult;
@@ -207,12 +229,9 @@ bool contiFit(TXLAWindow* pWindow)
         bRepaintAfterCalc = bRepaintSaved;
         return bResult;
     };
-    if (!checkFitLimits(pWindow)) return leave(false);
-    // Nothing floats: the shown result stays as it is (the grid set-up would
-    // release it, and there is nothing to compute it anew for).
-    const int n = getContiParameters(0, nullptr);
+    const int n = contiFitStart(pWindow);
+    if (n < 0) return leave(false);
     if (n == 0) return leave(true);
-    if (!setupSGrid()) return leave(false);
     bFitRunning = 1;
     const float fStep = (bModelNonidealCS || bModelHinderedCS) ? 0.03f : 0.1f;
     nStepSimCount = 0;

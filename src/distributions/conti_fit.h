@@ -34,6 +34,12 @@ void contiSetAndDisplay(TXLAWindow* pWindow, float* p);
 // and bottom, 0.1 for the lamella width and the frictional ratio, 0.2 for the
 // non-ideal ks and kd, else 1.
 float contiVertexScale(int i);
+// The start of the three drivers: the fit-limit check, the floating
+// parameters counted and the grid laid. -1 when the fit cannot start (it has
+// said why; a grid that cannot be laid leaves no model); 0 when nothing
+// floats, which computes nothing and keeps the shown result, unless the
+// settings lay no grid; else the number of floating parameters.
+int contiFitStart(TXLAWindow* pWindow);
 // The shared steps of the three drivers: the models whose finished fit is
 // saved beside the data; rows j other than nFrom and nKeep of the simplex p
 // spread around row nFrom (Gaussian, contiVertexScale(i) x fStep x value; a

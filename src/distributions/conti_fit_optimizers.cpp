@@ -87,11 +87,8 @@ bool contiAnnealingFit(TXLAWindow* pWindow)
         bRepaintAfterCalc = bRepaintSaved;
         fSATemperature = SAmaxTemp;
     });
-    if (!checkFitLimits(pWindow)) return false;
-    // nothing floats: the shown result stays as it is
-    const int n = getContiParameters(0, nullptr);
-    if (n == 0) return true;
-    if (!setupSGrid()) return false;
+    const int n = contiFitStart(pWindow);
+    if (n <= 0) return n == 0;
     nFitSteps = 0;
     if (pWindow) pWindow->InvalidateUnlessBatch();
     const float fStep = 0.1f;
@@ -158,11 +155,8 @@ bool MLContiFit(TXLAWindow* pWindow)
         bFitRunning = 0;
         bRepaintAfterCalc = bRepaintSaved;
     });
-    if (!checkFitLimits(pWindow)) return false;
-    // nothing floats: the shown result stays as it is
-    const int n = getContiParameters(0, nullptr);
-    if (n == 0) return true;
-    if (!setupSGrid()) return false;
+    const int n = contiFitStart(pWindow);
+    if (n <= 0) return n == 0;
 
     // 2. - 6.
     pProgressLine = new CProgressLine;

@@ -30,6 +30,7 @@
 #include "distributions/lamm_solution_store.h"
 #include "distributions/neq_builders.h"
 #include "distributions/normal_equations.h"
+#include "distributions/regularization.h"
 #include "distributions/s_grid.h"
 #include "fegrid/global_grid.h"
 #include "fegrid/hetero_assoc.h"
@@ -156,15 +157,21 @@ bool runContiSedUnregularized(TXLAWindow* pWindow)
     const unsigned char bFinalKept = bFinalFitEvaluation;
     bFinalFitEvaluation = 0;
     bSkipRegularization = 1;
+    // the chi-square stays at this mark when the window computed no
+    // distribution (the run refused the data and said why, or a key cut it
+    // short): its model is none, as for a fit's evaluation
+    constexpr double dNoSolution = 1e10;
+    dChiSquare = dNoSolution;
     RunContiSed(pWindow);
     bSkipRegularization = 0;
     bFinalFitEvaluation = bFinalKept;
-    if (pNESolution && pDistValues && pLammSolutions && pNEMeanBasis) {
+    const bool bComputed = dChiSquare < dNoSolution && pNESolution && pDistValues && pLammSolutions && pNEMeanBasis;
+    if (bComputed) {
         calculateTimeCourseFit();
         for (int i = 1; i <= nResolution; i++) pDistValues[i] = static_cast<float>(pNESolution[i]);
         convertAmplitudesToDensity();
     }
-    bModelComputed = 1;
+    bModelComputed = bComputed ? 1 : 0;
     return !bStopFit;
 }
 
@@ -180,6 +187,9 @@ bool runDlsTimeCourse(TXLAWindow* pWindow)
     bRepaintAfterCalc = 1;
     bSimulationPaused = 1;
     if (!pWindow || !setupSGrid() || !ppScanOnNoiseGrid || nNoiseGridPoints < 1) {
+        // no series is computed (the grid set-up has said why): the fits and
+        // rmsd of the series before are not this one's
+        if (pWindow) bModelComputed = 0;
         bRepaintAfterCalc = bRepaintKept;
         bSimulationPaused = 0;
         return false;
@@ -246,7 +256,9 @@ bool runDlsTimeCourse(TXLAWindow* pWindow)
         convertDlsG2ToG1(nNoiseGridPoints, pCarrier, &pDlsHeaders[k1]);
     }
     freeTimeCourseArrays();
-    if (pNESolution && pNEMatrix && pLammSolutions && pDistValues) finishContiSed(pWindow);
+    // the last window's distribution with the fits of all measurements; a
+    // last window that computed nothing leaves none to show
+    if (bModelComputed && pNESolution && pNEMatrix && pLammSolutions && pDistValues) finishContiSed(pWindow);
     bSimulationPaused = 0;
     bRepaintAfterCalc = bRepaintKept;
     pWindow->InvalidateUnlessBatch();

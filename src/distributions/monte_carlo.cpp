@@ -544,6 +544,10 @@ bool referenceBuilt()
     return dTrace > 0.0;
 }
 
+// A run that ends before its reference computed nothing: the grid set-up
+// released the distribution, so the fits of the run before belong to no
+// model, and equations of no solution are not kept for the end of the run to
+// show as the distribution of the data.
 void endFailedRun()
 {
     bMonteCarloRun = 0;
@@ -551,6 +555,9 @@ void endFailedRun()
     freeMonteCarloScanCopies();
     freeMonteCarloArrays();
     nMCIterations = 0;
+    freeLammSolutionStore(0);
+    freeNormalArrays(0);
+    bModelComputed = 0;
 }
 
 }  // namespace

@@ -70,9 +70,10 @@ extern MCWeightAvgResults mcWeightAvgResults;
 // the reference) when bSaveEach is set. Ends with the limits shown at P.
 void runMonteCarloDistributions(TXLAWindow* pWindow, int nMC, float P, const char* szFileName, int bSaveEach);
 // The driver's three stages: the reference with the rows, copies and curves
-// (false when the run cannot go on: it has ended), iteration k (false when a
-// key stopped it), and the end with the real data back on the noise grid and
-// the limits shown for the nDone iterations completed.
+// (false when the run cannot go on: it has ended, with no model and no
+// stores left), iteration k (false when a key stopped it), and the end with
+// the real data back on the noise grid and the limits shown for the nDone
+// iterations completed.
 bool beginMonteCarloRun(TXLAWindow* pWindow, int nMC, const char* szFileName, int bSaveEach);
 bool monteCarloIteration(TXLAWindow* pWindow, int k, int bSaveEach);
 void finishMonteCarloRun(int nDone, float P);

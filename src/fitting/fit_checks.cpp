@@ -75,6 +75,15 @@ bool refuseEmptyFitRange(TXLAWindow* pWindow)
     return true;
 }
 
+bool refuseWithoutModel(TXLAWindow* pWindow)
+{
+    if (bModelComputed) return false;
+    playErrorSound();
+    win::MessageBox(pWindow ? pWindow->HWindow : nullptr, "no model is computed: Run or Fit first", "ERROR",
+                    win::MB_OK);
+    return true;
+}
+
 unsigned char checkFitLimits(TXLAWindow* pWindow)
 {
     win::HWND hwnd = pWindow ? pWindow->HWindow : nullptr;

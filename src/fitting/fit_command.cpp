@@ -81,6 +81,11 @@ void TXLAWindow::CmFit()
     bFitting = 0;
     bShowParameterText = 1;
     bDataChanged = 0;
-    ShowModelParameters();
+    // A fit that computed no model (it has said why) shows no parameter text
+    // of an earlier one, and the window, repainted, none of its fits.
+    if (bModelComputed)
+        ShowModelParameters();
+    else
+        InvalidateUnlessBatch();
     if (bWizardMessages) FitWizardCheckResiduals();
 }

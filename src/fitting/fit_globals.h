@@ -44,6 +44,11 @@ unsigned char checkFitLimits(TXLAWindow* pWindow);
 // inside them (an rmsd over nothing would read 0, and a fit of it never
 // ends).
 bool refuseEmptyFitRange(TXLAWindow* pWindow);
+// True after the error box "no model is computed: Run or Fit first" when no
+// model result belongs to the loaded data (bModelComputed clear: before any
+// Run, after a load, after a computation that computed nothing): the fits,
+// residuals and rmsd are then of no model of these data and settings.
+bool refuseWithoutModel(TXLAWindow* pWindow);
 // Averages the loaded scans into the mean profile after the data changed.
 void calcMeanScan();
 

@@ -526,7 +526,7 @@ void TXLAWindow::CmSerializeFitByCell()
                 const ScanPathParts p = splitScanPath(ppPendingFileName[1]);
                 const std::string xp = p.drive + p.dir + "xp" + std::to_string(d) + ".xp";
                 // nothing of the set before may pass for this one
-                freeScanData();
+                releaseScanSet();
                 LoadXpFile(xp.c_str());
                 if (bRestoreNoise) {
                     bFitTINoise = bTINoiseAtStart;

@@ -210,7 +210,7 @@ void TXLAWindow::GenerateSyntheticData(int bKeepData, float dr, float fRpm, floa
     const int n = syntheticRadii(fMen, fBot, dr, nullptr);
     if (n < 1) return;
     freeExtrapolationArrays();
-    freeScanData();
+    releaseScanSet();
     nExtrapolationPoints = n;
     pExtrapolation1 = vector(1, n);
     pExtrapolation2 = vector(1, n);

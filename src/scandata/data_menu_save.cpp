@@ -455,6 +455,7 @@ void saveIntensityAsPseudoAbsorbance() {
 }
 
 void TXLAWindow::CmSaveFitData() {
+    if (refuseWithoutModel(this)) return;
     CmUpdateSavedFitParameters();
     BorrowedDialogRecord record(this);
     if (record.Ask(bOldFilenameConvention ? "fit.rxx" : "f0000x.rxx", "save fitted data as", nFlagsMustExist)) {

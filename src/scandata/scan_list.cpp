@@ -182,7 +182,7 @@ int readScanListFile(TXLAWindow* pWindow, const char* szPath) {
     if (nScans > 0) {
         delete pContiNonid;
         pContiNonid = nullptr;
-        freeScanData();
+        releaseScanSet();
     }
 
     std::vector<std::string> taken;

@@ -13,6 +13,7 @@
 #include "app/app_globals.h"
 #include "app/xla_window.h"
 #include "distributions/conti_globals.h"
+#include "distributions/distribution_result.h"
 #include "fitting/fit_globals.h"
 #include "models/model_globals.h"
 #include "numerics/ccurve.h"
@@ -338,7 +339,9 @@ bool afterRead(TXLAWindow* pWindow, const std::string& drive, const std::string&
     }
     bMixedDataTypes = 0;
     bDLSData = 0;
+    // no model and no distribution of the data before belong to these
     bModelComputed = 0;
+    clearDistributionResults();
     setDataSidePaths(drive, dir);
     setTemperatureFromLastScan();
     setGeometryDefaults();
@@ -366,7 +369,7 @@ bool loadPendingList(TXLAWindow* pWindow, bool bReload) {
     if (nScans > 0) {
         delete pContiNonid;
         pContiNonid = nullptr;
-        freeScanData();
+        releaseScanSet();
         if (bDLSData) fMeniscus = fBottom = 0.0f;
     }
     ScanPathParts first = splitScanPath(ppPendingFileName[1]);
@@ -414,6 +417,12 @@ bool loadPendingList(TXLAWindow* pWindow, bool bReload) {
 
 }  // namespace
 
+void releaseScanSet() {
+    freeScanData();
+    bModelComputed = 0;
+    clearDistributionResults();
+}
+
 void allocScanDataSet(int n) {
     growScanTables(0, n);
     for (int i = 1; i <= n; ++i) pScanTimeOrder[i] = i;
@@ -460,7 +469,7 @@ bool LoadAllData(TXLAWindow* pWindow, char* szSelection) {
     if (nScans > 0) {
         delete pContiNonid;
         pContiNonid = nullptr;
-        freeScanData();
+        releaseScanSet();
         if (bDLSData) fMeniscus = fBottom = 0.0f;
     }
 
@@ -637,7 +646,7 @@ void TXLAWindow::AddMoreFiles(char* szSelection) {
     }
     nScans = nNew;
     if (nFailures > 0) {
-        freeScanData();
+        releaseScanSet();
         return;
     }
 
@@ -666,6 +675,8 @@ void TXLAWindow::AddMoreFiles(char* szSelection) {
     setPlotAxisLabels();
     bRepaintAfterCalc = 0;
     redrawDataPlot(1);
+    // the distribution of the smaller set is none of these data
+    clearDistributionResults();
     InvalidateUnlessBatch();
     leftOut.Tell();
 }

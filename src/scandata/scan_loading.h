@@ -19,6 +19,10 @@ int setInitialData(TXLAWindow* pWindow, const char* szPath);
 
 // Releases the whole set.
 void freeScanData();
+// Releases the whole set for data that replace it (a load, Generate), and
+// with it the model and the distribution computed of it: none of them stays
+// for the data that follow, nor where none follow (a load that fails).
+void releaseScanSet();
 
 // A new set of n scans with empty slots (no file names, no arrays), in index
 // order; the loaded set must have been released. A slot is filled by giving

@@ -19,7 +19,9 @@
 #include "distributions/distribution_result.h"
 #include "distributions/hydrodynamics.h"
 #include "distributions/lamm_solution_store.h"
+#include "distributions/monte_carlo.h"
 #include "distributions/regularization.h"
+#include "fitting/parameter_text.h"
 #include "fegrid/buffer_sedimentation.h"
 #include "fegrid/inhomogeneous_solvent.h"
 #include "lamm/lamm_globals.h"
@@ -434,6 +436,112 @@ TEST_F(ContiRunTest, ARunOnAGridThatCannotBeLaidSaysSoAndLeavesNoModel)
         EXPECT_EQ(pDistValues, nullptr) << c.szText;
         expectClaverieAfterRun();
     }
+}
+
+// The same settings brought to a Fit, with a parameter floating and with
+// none: the box, and no model, fits, parameter text or distribution of the
+// Run before; Copy Fit Parameters and Save Fit Data then say there is no
+// model instead of copying or writing the earlier rmsd and fits. Such a Fit
+// left the earlier model marked as computed, text and all (with nothing
+// floating, silently).
+TEST_F(ContiRunTest, AFitOnAGridThatCannotBeLaidLeavesNoModelToShowCopyOrSave)
+{
+    SpeciesScans sp;
+    sp.D = diffusionOf(5.0, 1.3);
+    LoadSpecies(sp);
+    const char* szRefusal = "the grid needs its lower limit below its upper limit (not 20 to 15): nothing is computed";
+    for (int nFloated : {1, 0}) {
+        ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
+        window->CmRun();
+        headless::processMessages();
+        ASSERT_EQ(bModelComputed, 1);
+        ASSERT_EQ(pDataPlot->nCurves, 2 * nScans);
+        // as a reloaded analysis brings them, with the frictional ratio floating or not
+        ChooseContinuous(&bModelCS, 20.0f, 15.0f, 50, 1.3f, 0.95f);
+        pParamFloat[11] = nFloated;
+        paramVectorToGlobals();
+        szModelParamLines[2][0] = '\0';
+        headless::Script script;
+        script.expectMessageBox(szRefusal, IDOK);
+        window->CmFit();
+        headless::processMessages();
+        EXPECT_EQ(script.pending(), 0u) << nFloated;
+        EXPECT_EQ(bModelComputed, 0) << nFloated;
+        EXPECT_STREQ(szModelParamLines[2], "") << nFloated;
+        EXPECT_EQ(pDataPlot->nCurves, nScans) << nFloated;
+        EXPECT_EQ(nResolution, 0) << nFloated;
+        EXPECT_EQ(pDistPlot, nullptr) << nFloated;
+    }
+    headless::Script script;
+    script.expectMessageBox("no model is computed: Run or Fit first", IDOK)
+        .expectMessageBox("no model is computed: Run or Fit first", IDOK);
+    window->CmCopyFitParameters();
+    window->CmSaveFitData();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(transcriptShows(script, "Clipboard"));
+}
+
+// Other computations that compute nothing leave no model either, nor a
+// distribution of other data: Monte-Carlo on the grid of 20 to 15 S, and one
+// whose reference a key stops (its end showed a distribution of zeros with
+// fits of zero as the model); a Fit whose every run is refused (non-ideal
+// c(s) with times from w2t); Generate, whose scans replace those of the
+// distribution. Each left the fits of the Run before marked as computed, or
+// its distribution in the band.
+TEST_F(ContiRunTest, OtherComputationsOfNothingLeaveNoModel)
+{
+    SpeciesScans sp;
+    sp.D = diffusionOf(5.0, 1.3);
+    LoadSpecies(sp);
+    auto runCs = [&] {
+        ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
+        window->CmRun();
+        headless::processMessages();
+        ASSERT_EQ(bModelComputed, 1);
+        ASSERT_NE(paintDistributionPlot(), nullptr);
+    };
+    const std::string mc = Folder("mc") + "/mc.dat";
+    for (const bool bKey : {false, true}) {
+        ASSERT_NO_FATAL_FAILURE(runCs());
+        headless::Script script;
+        if (bKey) {
+            script.pressKey(VK_SPACE);
+        } else {
+            ChooseContinuous(&bModelCS, 20.0f, 15.0f, 50, 1.3f, 0.95f);
+            paramVectorToGlobals();
+            script.expectMessageBox("(not 20 to 15): nothing is computed", IDOK);
+        }
+        runMonteCarloDistributions(window.get(), 3, 0.68f, mc.c_str(), 0);
+        endMonteCarlo(window.get());
+        EXPECT_EQ(script.pending(), 0u) << bKey;
+        EXPECT_EQ(bModelComputed, 0) << bKey;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(runCs());
+    bModelCS = 0;
+    bModelNonidealCS = bTimesFromW2t = 1;
+    pParamFloat[11] = 1;
+    paramVectorToGlobals();
+    {
+        headless::Script script;
+        for (int i = 0; i < 2; i++) script.expectMessageBox("nonideal c(s) not implemented for wwt times", IDOK);
+        window->CmFit();
+        headless::processMessages();
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    EXPECT_EQ(bModelComputed, 0);
+    EXPECT_EQ(pDataPlot->nCurves, nScans);
+    bModelNonidealCS = bTimesFromW2t = 0;
+
+    ASSERT_NO_FATAL_FAILURE(runCs());
+    bModelContinuous = bModelCS = 0;
+    bModelDiscreteSpecies = 1;
+    for (int k = 1; k <= 4; k++) pSpeciesIncluded[k] = k == 1;
+    const std::string made = Folder("made") + "/0000x.RA0";
+    window->GenerateSyntheticData(0, 0.002f, 50000.0f, -1.0f, 0.0f, 300.0f, 0.0f, 3, made.c_str());
+    ASSERT_EQ(nScans, 3);
+    EXPECT_EQ(paintDistributionPlot(), nullptr);
+    EXPECT_EQ(nResolution, 0);
 }
 
 // The weighted third derivative on a grid of five points: its penalty rows

@@ -872,6 +872,7 @@ protected:
         bFitT0 = 0;
         fRmsd = 0.004f;
         fNumFitPoints = 1234.0f;
+        bModelComputed = 1;  // the rmsd of a fit
         globalsToParamVector();
     }
     const std::string species =

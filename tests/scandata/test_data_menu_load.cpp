@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/app_globals.h"
+#include "distributions/conti_globals.h"
+#include "distributions/distribution_result.h"
 #include "fitting/fit_globals.h"
 #include "models/model_globals.h"
 #include "scandata/data_menu_fixture.h"
@@ -288,9 +290,28 @@ TEST_F(DataMenuLoadTest, EditDataFilesOpensTheDesktopsTextHandler) {
                                             win::headless::quote(path)));
 }
 
-TEST_F(DataMenuLoadTest, ANewSetTakesTheWindowBackFromTheSidePlot) {
+// A new set (loaded, grown or dropped) takes the window back from the side
+// plot of a tool, and from a distribution computed of the set before, which
+// stayed in the band below the new scans; so does a load that fails and
+// leaves no set.
+TEST_F(DataMenuLoadTest, ANewSetTakesTheWindowBackFromTheSidePlotAndTheDistribution) {
     const std::vector<std::string> first = WriteFiles(Folder("first"), 3, "a");
     const std::vector<std::string> second = WriteFiles(Folder("second"), 4, "b");
+    // a c(s) of the loaded set in the band, its model computed
+    auto showDistribution = [] {
+        bModelContinuous = bModelCS = 1;
+        clearDistributionResults();
+        allocDistributionVectors(5);
+        for (int i = 1; i <= 5; ++i) pDistAxisS[i] = pDistValues[i] = static_cast<float>(i);
+        plotDistribution();
+        bModelComputed = 1;
+        ASSERT_NE(paintDistributionPlot(), nullptr);
+    };
+    auto expectNoDistribution = [] {
+        EXPECT_EQ(paintDistributionPlot(), nullptr);
+        EXPECT_EQ(nResolution, 0);
+        EXPECT_EQ(bModelComputed, 0);
+    };
     win::headless::Script script;
     script.expectOpenFile("select files to fit", first).expectInput("load every n'th file:", "1");
     Run(script, 200);
@@ -303,10 +324,12 @@ TEST_F(DataMenuLoadTest, ANewSetTakesTheWindowBackFromTheSidePlot) {
     EXPECT_FALSE(window->PointInDataPlot(700, 250));
 
     // a cancelled load leaves it as it was
+    showDistribution();
     script.expectFileCancel("select files to fit");
     Run(script, 200);
     EXPECT_NE(pAuxPlot, nullptr);
     EXPECT_EQ(nScans, 3);
+    EXPECT_NE(paintDistributionPlot(), nullptr);
 
     // new scans by the menu, by adding and by dropping are shown, and their
     // markers and zoom work again
@@ -315,23 +338,38 @@ TEST_F(DataMenuLoadTest, ANewSetTakesTheWindowBackFromTheSidePlot) {
     ASSERT_EQ(nScans, 4);
     EXPECT_EQ(pAuxPlot, nullptr);
     EXPECT_TRUE(window->PointInDataPlot(700, 250));
+    expectNoDistribution();
 
     Run(script, 946);
     ASSERT_NE(pAuxPlot, nullptr);
+    showDistribution();
     script.expectOpenFile("select files to add to set 1", {first[0]});
     Run(script, 226);
     EXPECT_EQ(nScans, 5);
     EXPECT_EQ(pAuxPlot, nullptr);
     EXPECT_TRUE(window->PointInDataPlot(700, 250));
+    expectNoDistribution();
 
     Run(script, 946);
     ASSERT_NE(pAuxPlot, nullptr);
+    showDistribution();
     script.dropFiles(first).expectMessageBox("erase currently loaded data?", win::IDYES)
         .expectInput("load every n'th file:", "1");
     win::headless::processMessages();
     EXPECT_EQ(nScans, 3);
     EXPECT_EQ(pAuxPlot, nullptr);
     EXPECT_TRUE(window->PointInDataPlot(700, 250));
+    expectNoDistribution();
+
+    showDistribution();
+    const std::vector<std::string> broken = WriteFiles(Folder("broken"), 2, "c");
+    scantest::writeText(broken[1], "broken file without a header line");
+    script.expectOpenFile("select files to fit", broken)
+        .expectInput("load every n'th file:", "1")
+        .expectMessageBox("LOAD ERROR", win::IDOK);
+    Run(script, 200);
+    EXPECT_EQ(nScans, 0);
+    expectNoDistribution();
     EXPECT_EQ(script.pending(), 0u);
 }
 

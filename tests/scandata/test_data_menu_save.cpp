@@ -55,8 +55,10 @@ protected:
         Run(script, 200);
         ASSERT_EQ(nScans, static_cast<int>(paths.size()));
     }
-    // Save Fit Data (203) through the menu.
+    // Save Fit Data (203) through the menu, the fits the test put in place
+    // standing for a computed model.
     void SaveFitData() {
+        bModelComputed = 1;
         window->EvCommand(203, nullptr, 0);
         win::headless::processMessages();
     }

@@ -405,6 +405,7 @@ TEST_F(DlsLoadTest, SavedFitsAreIntensityCorrelationsAndStopAtAnUnwritableFile)
     ASSERT_EQ(nScans, 2);
     for (int j = 1; j <= pScanPoints[1]; ++j) ppFit[1][j] = -0.5f;
     for (int j = 1; j <= pScanPoints[2]; ++j) ppFit[2][j] = 0.9f;
+    bModelComputed = 1;  // the fits of a model
     const std::string out = Folder("out");
     const double dLevel = 0.01;
     {

@@ -21,6 +21,7 @@
 #include "fitting/fit_globals.h"
 #include "models/model_globals.h"
 #include "platform/win.h"
+#include "plot/cwinplot.h"
 #include "scandata/noise_grid.h"
 #include "scandata/scan_data.h"
 #include "tools/dls/dls_data.h"
@@ -231,6 +232,44 @@ TEST_F(DlsTimeCourseTest, MeasurementsOfASingleLagMakeTheSameWindows)
     }
     EXPECT_EQ(bFitStoppedByUser, 0);
     EXPECT_EQ(bSimulationPaused, 0);
+}
+
+// A series that computes nothing leaves no model: one whose every window is
+// refused (intensity correlations the user does not let the run turn into
+// g(1)), and one on a radius range that lays no grid (the box). The refused
+// windows were each marked computed, and the end finished the equations no
+// window had solved as the model; after a grid that cannot be laid the fits
+// and rmsd of the series before stayed, shown and saved as this series'.
+TEST_F(DlsTimeCourseTest, ASeriesThatComputesNothingLeavesNoModel)
+{
+    bAlwaysG2 = 1;
+    LoadMeasurements(kCourseTimes, kDecays);
+    bAlwaysG2 = 0;
+    {
+        headless::Script script;
+        script.typeChar('r', 10000000);
+        for (int k = 1; k <= 3; k++)
+            script.expectMessageBox("DLS data for this model must be field autocorrelation g(1) - transform?", IDNO);
+        Run(script, 213);
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    EXPECT_EQ(bModelComputed, 0);
+    EXPECT_EQ(pDataPlot->nCurves, nScans);
+    {
+        headless::Script script;
+        script.typeChar('r', 10000000);
+        RunSeries(script);
+    }
+    ASSERT_EQ(bModelComputed, 1);
+    fSMin = pParamValue[1] = 60.0f;
+    fSMax = pParamValue[nSpecies + 1] = 50.0f;
+    headless::Script script;
+    script.expectMessageBox("the grid needs its lower limit below its upper limit (not 60 to 50): nothing is computed",
+                            IDOK);
+    Run(script, 213);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(bModelComputed, 0);
+    EXPECT_EQ(pDataPlot->nCurves, nScans);
 }
 
 TEST_F(DlsTimeCourseTest, SEndsTheSeriesAndTheFilesAreWrittenAllTheSame)

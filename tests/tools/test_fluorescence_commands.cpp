@@ -193,6 +193,7 @@ TEST_F(FluorescenceCommandsTest, SavedDataAndFitsHoldTheRawValues)
     // a model in the scale shown, a little below the data
     for (int k = 1; k <= 3; k++)
         for (int i = 1; i <= pScanPoints[k]; i++) ppFit[k][i] = ppSignal[k][i] - 0.5f;
+    bModelComputed = 1;
 
     const std::string out = Folder("saved");
     Script script;

@@ -12,6 +12,7 @@
 #include "analyses/analysis_globals.h"
 #include "app/app_globals.h"
 #include "app/xla_window.h"
+#include "distributions/distribution_result.h"
 #include "fitting/fit_globals.h"
 #include "models/model_globals.h"
 #include "numerics/ccurve.h"
@@ -226,7 +227,7 @@ void TXLAWindow::LoadDlsData(char* szSelection)
     }
 
     copyToBuffer(szListFilePath, sizeof szListFilePath, first);
-    if (nScans > 0) freeScanData();
+    if (nScans > 0) releaseScanSet();
     bDataChanged = 1;
 
     const int n = names.empty() ? 1 : static_cast<int>(names.size());
@@ -280,7 +281,9 @@ void TXLAWindow::LoadDlsData(char* szSelection)
     setupNoiseRadialGrid();
     updateLeftFitLimit();
     updateRightFitLimit();
+    // no model and no distribution of the data before belong to these
     bModelComputed = 0;
+    clearDistributionResults();
     buildScanPlotVectors();
     setPlotAxisLabels();
     bRepaintAfterCalc = 0;
