@@ -241,6 +241,9 @@ bool runDlsTimeCourse(TXLAWindow* pWindow)
         bFitStoppedByUser = 1;
         bStopFit = 0;
         setupSGrid();
+        // the grid laid again holds no solution: the fits and distribution
+        // it would finish are zeros, not the series' result
+        bModelComputed = 0;
     }
     // 8.
     if (pDistXVector) pDistXVector->Save("radii.dat");

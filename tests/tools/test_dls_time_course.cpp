@@ -287,6 +287,10 @@ TEST_F(DlsTimeCourseTest, SEndsTheSeriesAndTheFilesAreWrittenAllTheSame)
     EXPECT_EQ(bStopFit, 0);
     EXPECT_EQ(bSimulationPaused, 0);
     EXPECT_EQ(nPauseKey, 's');
+    // the grid laid again after the stop holds no solution: no model of
+    // zeros is shown as the series' result
+    EXPECT_EQ(bModelComputed, 0);
+    EXPECT_EQ(pDataPlot->nCurves, nScans);
 }
 
 TEST_F(DlsTimeCourseTest, AFirstMeasurementOfIntensityCorrelationsEndsConvertedLikeTheOthers)
