@@ -15,7 +15,9 @@ int runProgramWithin(int nSeconds, const std::string& args, std::string* pOutput
 // Runs the program as another user than the one whose files the test makes:
 // as "nobody" when the test runs as root (its working folder xdg), else as
 // the test's own user (a test then stands for the other user by files this
-// user may not use either). -1 when it cannot be started.
+// user may not use either). As nobody it runs a copy of the program made in
+// the folder "<xdg>-program" beside xdg, which nobody reaches wherever the
+// checkout lies. -1 when it cannot be started.
 int runProgramAsOtherUser(const std::string& args, const std::string& xdg, std::string* pOutput);
 // Whether runProgramAsOtherUser runs as another user (the test runs as root).
 bool otherUserIsReal();

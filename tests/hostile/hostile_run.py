@@ -994,15 +994,54 @@ class Outcome:
         self.sanitizer = False
 
 
+# what the program reads beside itself (src/app/data_file_paths.h) that the
+# build puts there
+BESIDE_THE_PROGRAM = ("help.html", "sounds")
+
+
+def copy_for_other_user(args, scratch):
+    """The program as the user nobody runs it: a copy, with what it reads
+    beside itself, in the folder "program" of the scratch folder, since the
+    checkout may lie in a folder only root can reach (a home folder of mode
+    0700); the sanitized build's list of leaks not counted (LSAN_OPTIONS
+    "suppressions") is copied beside it. Sets args.other_morvex and
+    args.other_lsan (the options naming that copy)."""
+    folder = os.path.join(scratch, "program")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name in BESIDE_THE_PROGRAM:
+        path = os.path.join(os.path.dirname(args.morvex), name)
+        if os.path.isdir(path):
+            shutil.copytree(path, os.path.join(folder, name))
+        elif os.path.exists(path):
+            shutil.copy(path, folder)
+    args.other_morvex = shutil.copy(args.morvex, folder)
+    args.other_lsan = os.environ.get("LSAN_OPTIONS")
+    if args.other_lsan:
+        def copied(m):
+            return m.group(1) + "suppressions=" + shutil.copy(m.group(2), os.path.join(folder, "lsan.supp"))
+        args.other_lsan = re.sub(r"(^|:)suppressions=([^:]*)", copied, args.other_lsan)
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            os.chmod(path, 0o755 if os.path.isdir(path) or os.access(path, os.X_OK) else 0o644)
+    os.chmod(folder, 0o755)
+
+
 def start_run(args, c, folder, config, other_user):
     """The program started on the input's parameter file, with the working
-    folder config; as the user nobody when other_user."""
+    folder config; as the user nobody (from that user's copy) when
+    other_user."""
     env = dict(os.environ)
     env["XDG_CONFIG_HOME"] = config
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
-    user = dict(user=65534, group=65534, extra_groups=[]) if other_user else {}
-    return subprocess.Popen([args.morvex, c.argument], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+    program, user = args.morvex, {}
+    if other_user:
+        program, user = args.other_morvex, dict(user=65534, group=65534, extra_groups=[])
+        if args.other_lsan:
+            env["LSAN_OPTIONS"] = args.other_lsan
+    return subprocess.Popen([program, c.argument], cwd=folder, env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True, **user)
 
 
@@ -1197,6 +1236,9 @@ def main():
     if os.path.commonpath([scratch, SOURCE]) == SOURCE:
         parser.error("the scratch folder must lie outside the source tree")
     os.makedirs(scratch, exist_ok=True)
+    args.other_morvex = None
+    if os.geteuid() == 0 and any(c.race is not None for c in cases):
+        copy_for_other_user(args, scratch)
 
     if not args.quiet:
         print("hostile inputs: %d, seed %s, %d scans, limit %d s, %d at a time, program %s, scratch %s"
@@ -1244,6 +1286,8 @@ def main():
         print("  %s: %s" % (o.case.name, "; ".join(o.problems)))
     if not failing and not args.scratch and not args.keep:
         shutil.rmtree(scratch, ignore_errors=True)
+    elif args.other_morvex:
+        shutil.rmtree(os.path.dirname(args.other_morvex), ignore_errors=True)
     return 1 if failing else 0
 
 
