@@ -461,8 +461,8 @@ public:
     // Passes of the run's time loop, a step accepted or not. A run that has
     // made kMaxStepPasses of them without reaching its end cannot advance: its
     // steps stay too short for the time still to go (a fixed step of 1e-7 s
-    // over an hour's scans, a boundary sharper than any grid resolves). The
-    // sound runs of this program take at most a few hundred thousand.
+    // towards scans minutes away). The sound runs of this program take at most
+    // a few hundred thousand.
     static constexpr int kMaxStepPasses = 1000000;
     int nStepPasses = 0;
     int nRetryCount = 0;

@@ -658,7 +658,7 @@ TEST(LammSolve, ScansOfOneTimeGetOneProfile)
 // Every run ends, whatever its values. A fixed step of 1e-7 s towards scans
 // at 600 to 1200 s (1.2e10 steps) cannot advance: it ends in a discretisation
 // error on every engine the retries try. A D that no particle has (1e-16
-// cm^2/s, whose grid zones asked for a million nodes, every one of them
+// cm^2/s, whose grid zones asked for about a million nodes, every one of them
 // slowing every step) is solved on the grid of the rule into the scans of the
 // closed form without diffusion: the plateau c0 exp(-2 s w^2 t) beyond the
 // boundary at m exp(s w^2 t), nothing inside it.
