@@ -135,6 +135,14 @@ void CLammIdeal::StoreAssembledProfile(int position)
 
 void CLammIdeal::CLEachIterationOutput(double ri)
 {
+    // every engine passes here once per pass of its loop: a run that cannot
+    // advance ends here in a discretisation error, which the solve step
+    // retries and reports
+    if (++nStepPasses > kMaxStepPasses) {
+        nDiscretizationError = 1;
+        bRunning = 0;
+        return;
+    }
     // 1. progress: published always, drawn here only on the user-interface thread
     for (CLammProgress* p : {&progress, pSharedProgress}) {
         if (!p) continue;

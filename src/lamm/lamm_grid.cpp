@@ -395,7 +395,13 @@ double layerHeight(double m, double b, double delta, double kt, bool floating)
 // spacing, and a spacing below the resolution of the radius (a boundary
 // sized at a scan taken 1e-45 s after the start asks for 1e-26 cm) would
 // leave the radius, and with it the target, where it is until the node count
-// runs out, spreading 100000 nodes evenly over the element.
+// runs out. At most kMaxAddedNodes nodes are added; a grid that needs more is
+// not made (the result is empty and the grid stays as it was): only a D that
+// no particle has asks for it (5 S at 50000 rpm: 4100 nodes at D = 6e-12
+// cm^2/s, 9000 at 6e-13, 400000 at 6e-16), and every node made every step of
+// such a run longer and the steps more, without bound as D goes to 0.
+constexpr size_t kMaxAddedNodes = 5000;
+
 template <class F>
 std::vector<double> refineElements(const std::vector<double>& r, F targetSpacing)
 {
@@ -423,7 +429,7 @@ std::vector<double> refineElements(const std::vector<double>& r, F targetSpacing
             if (x + h >= len - 0.3 * h) break;
             x += h;
             sub.push_back(x);
-            if (sub.size() > 100000) break;
+            if (out.size() - i + sub.size() > kMaxAddedNodes) return {};
         }
         const double scale = len / (x + h);
         if (fromA) {
@@ -512,7 +518,7 @@ bool CLammIdeal::RefineGridZones(bool layerSimulated)
     };
     std::vector<double> r(pRadius + 1, pRadius + n + 1);
     const std::vector<double> out = refineElements(r, target);
-    if ((int)out.size() == n) return false;
+    if (out.empty() || (int)out.size() == n) return false;
     nGridPoints = (int)out.size();
     if (!AllocGridArrays()) return false;
     for (int i = 1; i <= nGridPoints; i++) pRadius[i] = out[i - 1];
@@ -586,7 +592,7 @@ bool CLammIdeal::RefineConcentrationDependentLayer(double sG, double DG)
         nLayerZoneFirst = (int)out.size();
         while (nLayerZoneFirst > 1 && b - out[nLayerZoneFirst - 2] <= xClear) nLayerZoneFirst--;
     }
-    if ((int)out.size() == n) return false;
+    if (out.empty() || (int)out.size() == n) return false;
     nGridPoints = (int)out.size();
     if (!AllocGridArrays()) return false;
     for (int i = 1; i <= nGridPoints; i++) pRadius[i] = out[i - 1];

@@ -458,6 +458,13 @@ public:
 
     // time stepping
     int nStepCount = 0;
+    // Passes of the run's time loop, a step accepted or not. A run that has
+    // made kMaxStepPasses of them without reaching its end cannot advance: its
+    // steps stay too short for the time still to go (a fixed step of 1e-7 s
+    // towards scans minutes away). The sound runs of this program take at most
+    // a few hundred thousand.
+    static constexpr int kMaxStepPasses = 1000000;
+    int nStepPasses = 0;
     int nRetryCount = 0;
     unsigned char bStepControl = 0;
     double dTimeStep = 1.0;

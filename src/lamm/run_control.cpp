@@ -228,6 +228,7 @@ void CLammIdeal::ResetRunState()
 {
     bRunning = 1;
     nStepCount = 0;
+    nStepPasses = 0;
     dTime = dStartTime;
     nNextScanIndex = 1;
     nSubIntervalCount = 0;

@@ -100,9 +100,9 @@ bool nonNegativeInt32(double v) { return v >= 0 && v <= 2147483647.0; }
 
 constexpr HeaderFieldRule kOrdinaryFields[] = {
     {0, "a cell number", nonNegativeInt32, "a number from 0 to 2147483647"},
-    // above absolute zero; 1000 takes in a temperature given in kelvin
-    {1, "a temperature", [](double v) { return v > -273.15 && v <= 1000; },
-     "a number above -273.15 and at most 1000 degrees Celsius"},
+    // where the program's laws of water hold (docs/scandata.md), about the
+    // 0 to 40 C of experiments with a margin either side
+    {1, "a temperature", [](double v) { return v >= -20 && v <= 100; }, "a number from -20 to 100 degrees Celsius"},
     // no rotor turns backwards or below 1 rpm (the writer keeps whole rpm);
     // speeds are compared to 10 rpm in single precision, exact to 2^24
     {2, "a rotor speed", [](double v) { return !std::signbit(v) && (v == 0 || (v >= 1 && v <= 1e7)); },

@@ -235,12 +235,15 @@ def header_field_cases():
 
 
 def refused_header_cases():
-    """One scan's rotor speed or elapsed time that is no finite number in
-    its range: the run is refused with 1 or 2 and names the scan's file."""
+    """One scan's rotor speed, elapsed time or temperature that is no finite
+    number in its range (the temperature's -20 to 100 C, where the program's
+    laws of water hold): the run is refused with 1 or 2 and names the scan's
+    file."""
     values = {"rpm": ["0.5", "9e18", "-inf", "1e39", "nan", "abc", "-0", "-1e308"],
-              "time": ["nan", "abc", "1e39", "-inf", "-1e308"]}
+              "time": ["nan", "abc", "1e39", "-inf", "-1e308"],
+              "temperature": ["-273.15", "-273.149999", "-273.14", "-273", "-20.01", "100.01", "1000"]}
     cases = []
-    for field, index in (("rpm", 3), ("time", 4)):
+    for field, index in (("rpm", 3), ("time", 4), ("temperature", 2)):
         for v in values[field]:
             def make(c, index=index, v=v):
                 c.damaged = c.rng.randint(2, c.n)
@@ -254,6 +257,24 @@ def refused_header_cases():
                     return "a damaged header not refused by its file's name %s (exit %s)" % (name, code)
                 return ""
             cases.append(Case("scan-header-refused-%s-%s" % (field, v), "header-refused", make, expect))
+    return cases
+
+
+def temperature_end_cases():
+    """One scan's temperature at an end of the range (or every scan's): the
+    run ends with a result."""
+    cases = []
+    for v in ("-20", "-19.99", "0", "45", "99.99", "100"):
+        for which in ("one", "all"):
+            def make(c, v=v, which=which):
+                for n in ([c.rng.randint(1, c.n)] if which == "one" else range(1, c.n + 1)):
+                    h = c.header(n)
+                    h[2] = v
+                    c.set_header(n, h)
+
+            def expect(c, code, text):
+                return "" if code == 0 else "a temperature in the range refused or failed (exit %s)" % code
+            cases.append(Case("scan-temperature-%s-%s" % (v, which), "header-temperature", make, expect))
     return cases
 
 
@@ -837,7 +858,8 @@ def path_cases():
 
 
 def all_cases():
-    cases = (byte_flip_cases() + header_field_cases() + refused_header_cases() + signal_cases() + radius_cases()
+    cases = (byte_flip_cases() + header_field_cases() + refused_header_cases() + temperature_end_cases()
+             + signal_cases() + radius_cases()
              + point_count_cases() + time_cases() + file_cases() + entry_cases() + key_cases() + model_cases()
              + xml_cases() + path_cases() + layout_cases() + lock_race_cases(RACE_TRIALS))
     names = [c.name for c in cases]

@@ -13,6 +13,7 @@
 #include "plot/key_polling.h"
 #include "platform/headless.h"
 #include "platform/win.h"
+#include "time_limit.h"
 
 namespace {
 
@@ -651,5 +652,38 @@ TEST(LammSolve, ScansOfOneTimeGetOneProfile)
         ASSERT_TRUE(L->bEngineMovingGrid);
         for (int k = 1; k < e.nScans; k += 2)
             for (int j = 1; j <= e.nPoints; j++) ASSERT_EQ(e.out[k][j], e.out[k + 1][j]) << k << " " << j;
+    }
+}
+
+// Every run ends, whatever its values. A fixed step of 1e-7 s towards scans
+// at 600 to 1200 s (1.2e10 steps) cannot advance: it ends in a discretisation
+// error on every engine the retries try. A D that no particle has (1e-16
+// cm^2/s, whose grid zones asked for about a million nodes, every one of them
+// slowing every step) is solved on the grid of the rule into the scans of the
+// closed form without diffusion: the plateau c0 exp(-2 s w^2 t) beyond the
+// boundary at m exp(s w^2 t), nothing inside it.
+TEST(LammSolve, EveryRunEndsWhateverItsValues)
+{
+    int rc = -1;
+    LammExperiment e(3, 600, 1200, 50000, kM, kB, 80);
+    auto fixed = makeSolver(e, 5, 6e-7, kM, kB, 1.0, 6.05f, 7.1f);
+    fixed->bRampRotorSpeed = 0;
+    fixed->bFixedTimestep = 1;
+    fixed->dMaxDcOverC = 1e-7;  // the fixed step, s
+    EXPECT_TRUE(endsWithin(60.0, [&] { rc = fixed->Solve(); }, [&] { fixed->bRunning = 0; }));
+    EXPECT_EQ(rc, 2);
+
+    LammExperiment f(3, 600, 1200, 50000, kM, kB, 80);
+    auto still = makeSolver(f, 5, 1e-16, kM, kB, 1.0, 6.05f, 7.1f);
+    still->bRampRotorSpeed = 0;
+    EXPECT_TRUE(endsWithin(60.0, [&] { rc = still->Solve(); }, [&] { still->bRunning = 0; }));
+    ASSERT_EQ(rc, 0);
+    const double w = omega(50000);
+    for (int k = 1; k <= f.nScans; k++) {
+        const double x = 5e-13 * w * w * f.headers[k].time, rb = kM * std::exp(x);
+        for (int j = 1; j <= f.nPoints && f.radii[j] < 7.1; j++) {
+            if (std::fabs(f.radii[j] - rb) < 0.02) continue;
+            EXPECT_NEAR(f.out[k][j], f.radii[j] < rb ? 0.0 : std::exp(-2 * x), 1e-4) << k << " " << j;
+        }
     }
 }

@@ -235,10 +235,12 @@ TEST_F(ScanLoadingTest, ScansThatCannotBeAnalysedAreRefusedByName) {
 
 // A header field that is there but holds no number of its range refuses
 // the scan by name, with the field and its text, on every road of the load
-// (read as 0 it made a scan at rest, at time 0 or at absolute zero), and
-// what instruments and this program write still loads: a scan at rest,
-// negative times and omega squared t (time offsets), wavelength and count 0
-// (simulated scans), a header short of its last fields.
+// (read as 0 it made a scan at rest, at time 0 or at absolute zero; a
+// temperature outside the range where the program's laws of water hold
+// describes no solvent), and what instruments and this program write still
+// loads: a scan at rest, negative times and omega squared t (time offsets),
+// wavelength and count 0 (simulated scans), -20 to 100 C, a header short of
+// its last fields.
 TEST_F(ScanLoadingTest, HeaderFieldsThatAreNoNumbersOfTheirRangeAreRefusedByName) {
     std::vector<std::string> names = makeFiles({100, 200, 300});
     // line 2 with field k (after the letter, from 1) replaced
@@ -254,7 +256,7 @@ TEST_F(ScanLoadingTest, HeaderFieldsThatAreNoNumbersOfTheirRangeAreRefusedByName
     };
     const std::map<int, std::pair<std::string, std::vector<std::string>>> fields = {
         {1, {"a cell number", {"abc", "-1", "3e9"}}},
-        {2, {"a temperature", {"nan", "-273.15", "1e39", "abc"}}},
+        {2, {"a temperature", {"nan", "-273.14", "-20.01", "100.01", "1000", "1e39", "abc"}}},
         {3, {"a rotor speed", {"0.5", "9e18", "-inf", "1e39", "nan", "abc", "-0"}}},
         {4, {"an elapsed time", {"nan", "abc", "1e39", "-inf", "-1e308", "1e30"}}},
         {5, {"an omega squared t", {"inf", "1e39", "x1"}}},
@@ -286,6 +288,12 @@ TEST_F(ScanLoadingTest, HeaderFieldsThatAreNoNumbersOfTheirRangeAreRefusedByName
     script.expectMessageBox(speed, win::IDOK);
     EXPECT_EQ(setInitialData(&window, dir.Path("bad.RA1").c_str()), 0);
     EXPECT_EQ(script.pending(), 0u);
+    write("bad.RA1", header(2, "-273.14"));
+    script.expectMessageBox(dir.Path("bad.RA1") + "\nhas a temperature of \"-273.14\" in line 2: it must be a number "
+                                                  "from -20 to 100 degrees Celsius",
+                            win::IDOK);
+    EXPECT_EQ(setInitialData(&window, dir.Path("bad.RA1").c_str()), 0);
+    EXPECT_EQ(script.pending(), 0u);
     bElectrophoresisData = 1;
     write("bad.RA1", "R 7 nan 280 1 0");
     script.expectMessageBox(dir.Path("bad.RA1") + "\nhas an elapsed time of \"nan\" in line 2: it must be a number "
@@ -296,8 +304,8 @@ TEST_F(ScanLoadingTest, HeaderFieldsThatAreNoNumbersOfTheirRangeAreRefusedByName
     bElectrophoresisData = 0;
 
     for (const std::string& line : {header(3, "0"), header(4, "-600"), header(5, "-1e9"), header(6, "0"),
-                                    header(7, "0"), header(2, "1000"), header(1, "0"), header(3, "+3000"),
-                                    std::string("R 1 20.0 50000 250")}) {
+                                    header(7, "0"), header(2, "-20"), header(2, "100"), header(1, "0"),
+                                    header(3, "+3000"), std::string("R 1 20.0 50000 250")}) {
         write("g1.RA1", line);
         write("g2.RA1", line);
         fFitLeftLim = fFitRightLim = fMeniscus = fBottom = 0.0f;  // the limits of these scans
