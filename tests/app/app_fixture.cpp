@@ -43,6 +43,13 @@ void AppFolderTest::TearDown()
     std::filesystem::remove_all(root, ec);
 }
 
+void AppFolderTest::exitDeathTestChild(int nCode)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    std::exit(nCode);
+}
+
 std::vector<std::string> AppFolderTest::readLines(const std::string& path)
 {
     std::vector<std::string> lines;

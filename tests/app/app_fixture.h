@@ -20,6 +20,10 @@ protected:
     static std::vector<std::string> readLines(const std::string& path);
     static void writeText(const std::string& path, const std::string& text);
     static std::string readText(const std::string& path);
+    // The end of a death test's body: the child runs the test anew (the
+    // "threadsafe" style) and made a working folder of its own, which goes
+    // with it, as TearDown would take it.
+    [[noreturn]] void exitDeathTestChild(int nCode);
 
 private:
     std::string root;

@@ -108,7 +108,7 @@ TEST_F(LocaleTest, NumbersKeepTheirPointAfterQtStartsUnderADecimalCommaLocale)
         {
             std::string problems = WriteAndReadAfterTheFirstPaint();
             std::fputs(problems.c_str(), stderr);
-            std::exit(problems.empty() ? 0 : 1);
+            exitDeathTestChild(problems.empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     if (szOld)

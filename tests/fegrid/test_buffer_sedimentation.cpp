@@ -500,7 +500,7 @@ TEST_F(BufferTest, AHeavyComponentRepeatsItsLargeStepsShorter)
         {
             alarm(30);
             simulateBufferSedimentation(window.get(), heavy);
-            std::exit(0);
+            exitDeathTestChild(0);
         },
         ::testing::ExitedWithCode(0), "");
     if (HasFailure()) return;
