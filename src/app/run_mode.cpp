@@ -798,6 +798,8 @@ std::string unsoundLayout(const std::string& dir, const std::string& data)
 int takeResultsFolder(const std::string& dir, const std::string& data)
 {
     // nothing is made or written in a layout that would reach the data
+    struct stat checked;
+    const bool bThere = ::stat(dir.c_str(), &checked) == 0;
     const std::string szUnsound = unsoundLayout(dir, data);
     if (!szUnsound.empty()) {
         std::fprintf(stderr, "morvex: the results folder %s cannot be used: %s; this run is refused\n", dir.c_str(),
@@ -813,14 +815,21 @@ int takeResultsFolder(const std::string& dir, const std::string& data)
                      ec ? ": " : " (a file is in the way)", ec ? ec.message().c_str() : "");
         return 2;
     }
-    // From here on the run acts in the folder it checked, by its descriptor;
-    // a link put at its path since the check is not followed, and a folder
-    // put there that reaches the data is refused as the check refuses it.
+    // From here on the run acts in the folder it checked, by its descriptor:
+    // another folder put at its path since the check (a link) is refused,
+    // and so is a folder made there that reaches the data.
     nResultsFolder = win::holdFolder(dir.c_str());
     struct stat held;
     if (nResultsFolder < 0 || ::fstat(nResultsFolder, &held) != 0) {
         std::fprintf(stderr, "morvex: the results folder %s cannot be used: %s; this run is refused\n", dir.c_str(),
                      std::strerror(errno));
+        return 2;
+    }
+    if (bThere && (held.st_dev != checked.st_dev || held.st_ino != checked.st_ino)) {
+        std::fprintf(stderr,
+                     "morvex: the results folder %s cannot be used: another folder was put in its place after it "
+                     "was checked; this run is refused\n",
+                     dir.c_str());
         return 2;
     }
     if (const char* szReach = reachOfData(dataFolderAndAbove(data), held)) {

@@ -307,8 +307,7 @@ int holdFolder(const char* path)
         return -1;
     }
     std::string p = plainSpelling(mapPath(path));
-    // the folder itself, not one that a link of its name leads to
-    const int fd = open(p.empty() ? "." : p.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open(p.empty() ? "." : p.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
     if (!p.empty() && p.back() != '/') p += '/';
     std::lock_guard<std::mutex> g(gHeldLock);

@@ -159,8 +159,10 @@ bool writeFileReplacing(const char* path, const std::function<bool(const char* s
 // false also when it could not be written completely.
 bool writeStreamReplacing(const char* path, const std::function<void(FILE* f)>& write);
 
-// A folder held by its descriptor: holdFolder opens the folder at path (a
-// link of its name is not followed) and keeps it until releaseFolder. Until
+// A folder held by its descriptor: holdFolder opens the folder at path (the
+// one the path leads to now, as a check of it by path finds it: the caller
+// compares the descriptor's folder with what it checked) and keeps it until
+// releaseFolder. Until
 // then writeFileReplacing, lockFile, lockHolder and unlockFile reach a path
 // under it through the descriptor, and each folder below it on the way
 // without following a link: they act in the folder as it was when it was
