@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,12 +118,55 @@ void applyRunSettings(const RunParameters& p, win::HWND hWindow)
     allocExtraNoiseArrays();
 }
 
+// The results folder as the run checked it, held by its descriptor from
+// then on: every file of the run is made, written, renamed and removed in
+// that folder (the platform's writers reach the paths under it through the
+// descriptor), whatever is put at its path, or at its fits' or residuals'
+// folder's path, later.
+int nResultsFolder = -1;
+const char* const kResultSubfolders[] = {"fits", "residuals"};
+
+// The folder of a name of the results folder ("rmsd.txt", "fits/f0001.RA1")
+// and the file's name in it: the results folder, or its fits or residuals
+// folder opened from it without following a link; dir is -1 when that
+// folder is not there or is no folder of its own.
+class ResultAt {
+public:
+    explicit ResultAt(const std::string& name) : file(name)
+    {
+        const size_t slash = name.find('/');
+        if (slash == std::string::npos) return;
+        file = name.substr(slash + 1);
+        dir = nOwned =
+            ::openat(nResultsFolder, name.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    ~ResultAt()
+    {
+        if (nOwned >= 0) ::close(nOwned);
+    }
+    ResultAt(const ResultAt&) = delete;
+    ResultAt& operator=(const ResultAt&) = delete;
+
+    int dir = nResultsFolder;
+    std::string file;
+
+private:
+    int nOwned = -1;
+};
+
+// What an entry that is no folder is, as the run names it.
+const char* entryKind(mode_t mode)
+{
+    return S_ISLNK(mode) ? "a link" : S_ISREG(mode) ? "a file" : S_ISFIFO(mode) ? "a FIFO" : "a socket or device";
+}
+
 // A file of the results folder that a writer was asked to make: named in the
 // record when it is there (a file, not a link), else reported (exit code 1).
 void noteResultFile(const std::string& dir, const std::string& name, ResultRecord* pRecord)
 {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(dir + name, ec))) {
+    const ResultAt at(name);
+    struct stat sb;
+    if (at.dir >= 0 && ::fstatat(at.dir, at.file.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(sb.st_mode)) {
         pRecord->resultFiles.push_back(name);
     } else {
         std::fprintf(stderr, "morvex: %s%s cannot be written\n", dir.c_str(), name.c_str());
@@ -178,6 +223,24 @@ void writeDistributionResults(const std::string& dir, ResultRecord* pRecord)
     }
 }
 
+// The fits or residuals folder of the results folder, made when it is
+// missing. False, said with the folder's name (exit code 1), when something
+// else lies there, put in its place since the check (a link): nothing is
+// written through it.
+bool ownResultSubfolder(const std::string& dir, const char* szSub)
+{
+    ::mkdirat(nResultsFolder, szSub, 0777);
+    if (ResultAt(std::string(szSub) + "/").dir >= 0) return true;
+    struct stat sb;
+    const std::string what = ::fstatat(nResultsFolder, szSub, &sb, AT_SYMLINK_NOFOLLOW) == 0
+                                 ? std::string("no folder of its own but ") + entryKind(sb.st_mode)
+                                 : std::string("not there");
+    std::fprintf(stderr, "morvex: %s%s is %s since the results folder was checked: the %s are not written\n",
+                 dir.c_str(), szSub, what.c_str(), szSub);
+    nProgramExitCode = 1;
+    return false;
+}
+
 // The results of a computed model: the rmsd, the distribution, the fits and
 // residuals as scan files and the fitted systematic noise.
 void writeModelResults(const std::string& dir, ResultRecord* pRecord)
@@ -185,17 +248,18 @@ void writeModelResults(const std::string& dir, ResultRecord* pRecord)
     writeResultText(dir, "rmsd.txt", [&](FILE* f) { std::fprintf(f, "%.7f\n", pRecord->fRmsd); }, pRecord);
     writeDistributionResults(dir, pRecord);
 
-    std::error_code ec;
-    for (const char* szSub : {"fits", "residuals"}) std::filesystem::create_directories(dir + szSub, ec);
-    saveFitFiles((dir + "fits/f0000x.rxx").c_str(), false);
+    bool bOwn[2];
+    for (int j = 0; j < 2; ++j) bOwn[j] = ownResultSubfolder(dir, kResultSubfolders[j]);
+    if (bOwn[0]) saveFitFiles((dir + "fits/f0000x.rxx").c_str(), false);
     updateResidualsPlot(0);
-    saveResidualFiles((dir + "residuals/r0000x.rxx").c_str());
+    if (bOwn[1]) saveResidualFiles((dir + "residuals/r0000x.rxx").c_str());
     for (int i = 1; i <= nScans; ++i) {
         const int k = pScanTimeOrder[i];
-        for (const char* szSub : {"fits/", "residuals/"}) {
-            const char c = szSub[0] == 'f' ? 'f' : 'r';
-            const std::string path = fitOutputPath(dir + szSub + "x", k, c);
-            noteResultFile(dir, szSub + std::filesystem::path(path).filename().string(), pRecord);
+        for (int j = 0; j < 2; ++j) {
+            if (!bOwn[j]) continue;
+            const std::string sub = std::string(kResultSubfolders[j]) + "/";
+            const std::string path = fitOutputPath(dir + sub + "x", k, sub[0]);
+            noteResultFile(dir, sub + std::filesystem::path(path).filename().string(), pRecord);
         }
     }
     const std::string ext = std::filesystem::path(ppScanFileName[1]).extension().string();
@@ -511,7 +575,6 @@ std::string szHeldResultsDir;
 // to the folder, "\" and line breaks escaped), kept there for the next run
 // into the folder, which removes them and nothing else.
 const char* const szWrittenListName = ".morvex-run-files";
-const char* const kResultSubfolders[] = {"fits", "residuals"};
 
 // A file as it lay in the results folder: which file it was and when it was
 // last changed. The change time, not the write time: the fits and residuals
@@ -531,15 +594,23 @@ struct FileMark {
 // The files of the results folder and of its fits and residuals folders (a
 // folder is named with its "/"), without following links; what lay there
 // when the run took the folder.
-std::map<std::string, FileMark> resultsFolderFiles(const std::string& dir)
+std::map<std::string, FileMark> resultsFolderFiles()
 {
     std::map<std::string, FileMark> files;
     auto scan = [&](const std::string& sub) {
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it(dir + sub, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = sub + it->path().filename().string();
+        const int fd = ::openat(nResultsFolder, sub.empty() ? "." : sub.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (!d) {
+            if (fd >= 0) ::close(fd);
+            return;
+        }
+        while (const dirent* e = ::readdir(d)) {
+            const std::string entry = e->d_name;
+            if (entry == "." || entry == "..") continue;
+            const std::string name = (sub.empty() ? "" : sub + "/") + entry;
             struct stat sb;
-            if (::lstat(it->path().c_str(), &sb) != 0) continue;
+            if (::fstatat(::dirfd(d), e->d_name, &sb, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISDIR(sb.st_mode)) {
                 files[name + "/"] = FileMark{sb.st_dev, sb.st_ino};
                 continue;
@@ -547,10 +618,11 @@ std::map<std::string, FileMark> resultsFolderFiles(const std::string& dir)
             if (!S_ISREG(sb.st_mode)) continue;
             files[name] = FileMark{sb.st_dev, sb.st_ino, sb.st_ctim.tv_sec, sb.st_ctim.tv_nsec, sb.st_size};
         }
+        ::closedir(d);
     };
     scan("");
     for (const char* szSub : kResultSubfolders)
-        if (files.count(std::string(szSub) + "/")) scan(std::string(szSub) + "/");
+        if (files.count(std::string(szSub) + "/")) scan(szSub);
     return files;
 }
 std::map<std::string, FileMark> resultsAtStart;
@@ -607,44 +679,46 @@ bool clearEarlierResults(const std::string& dir, std::string* pszWhy)
 {
     const std::string list = dir + szWrittenListName;
     struct stat sb;
-    if (::lstat(list.c_str(), &sb) != 0) return true;  // no run wrote here, or it did not end
+    if (::fstatat(nResultsFolder, szWrittenListName, &sb, AT_SYMLINK_NOFOLLOW) != 0)
+        return true;  // no run wrote here, or it did not end
     std::vector<std::string> names;
-    if (S_ISREG(sb.st_mode))
-        if (FILE* f = std::fopen(list.c_str(), "r")) {
-            std::string line;
-            for (int c; (c = std::fgetc(f)) != EOF;) {
-                if (c != '\n') {
-                    line += static_cast<char>(c);
-                    continue;
-                }
-                names.push_back(unescapedLine(line));
-                line.clear();
+    const int fd = S_ISREG(sb.st_mode)
+                       ? ::openat(nResultsFolder, szWrittenListName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                       : -1;
+    if (FILE* f = fd >= 0 ? ::fdopen(fd, "r") : nullptr) {
+        std::string line;
+        for (int c; (c = std::fgetc(f)) != EOF;) {
+            if (c != '\n') {
+                line += static_cast<char>(c);
+                continue;
             }
-            std::fclose(f);
+            names.push_back(unescapedLine(line));
+            line.clear();
         }
+        std::fclose(f);
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
     std::vector<std::string> folders;
     for (const std::string& name : names) {
         if (!isResultName(name)) continue;
         if (name.back() == '/') {
-            folders.push_back(name);
+            folders.push_back(name.substr(0, name.size() - 1));
             continue;
         }
         // a file, not a link or a folder put in its place, in a folder that
         // is the results folder's own
-        const size_t slash = name.find('/');
-        if (slash != std::string::npos) {
-            struct stat sub;
-            if (::lstat((dir + name.substr(0, slash)).c_str(), &sub) != 0 || !S_ISDIR(sub.st_mode)) continue;
-        }
-        const std::string path = dir + name;
-        if (::lstat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) continue;
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-            *pszWhy = path + " cannot be removed (" + std::strerror(errno) + ")";
+        const ResultAt at(name);
+        if (at.dir < 0 || ::fstatat(at.dir, at.file.c_str(), &sb, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(sb.st_mode))
+            continue;
+        if (::unlinkat(at.dir, at.file.c_str(), 0) != 0 && errno != ENOENT) {
+            *pszWhy = dir + name + " cannot be removed (" + std::strerror(errno) + ")";
             return false;
         }
     }
-    for (const std::string& folder : folders) ::rmdir((dir + folder).c_str());  // only when empty
-    if (::unlink(list.c_str()) != 0 && errno != ENOENT) {
+    for (const std::string& folder : folders)
+        ::unlinkat(nResultsFolder, folder.c_str(), AT_REMOVEDIR);  // only when empty
+    if (::unlinkat(nResultsFolder, szWrittenListName, 0) != 0 && errno != ENOENT) {
         *pszWhy = list + " cannot be removed (" + std::strerror(errno) + ")";
         return false;
     }
@@ -657,7 +731,7 @@ bool clearEarlierResults(const std::string& dir, std::string* pszWhy)
 void writeWrittenList(const std::string& dir)
 {
     std::string text;
-    for (const auto& [name, mark] : resultsFolderFiles(dir)) {
+    for (const auto& [name, mark] : resultsFolderFiles()) {
         const auto it = resultsAtStart.find(name);
         const bool bFolder = name.back() == '/';
         if (it != resultsAtStart.end() && (bFolder || it->second == mark)) continue;
@@ -670,6 +744,33 @@ void writeWrittenList(const std::string& dir)
                      "one wrote\n", list.c_str());
 }
 
+// The data folder and each folder that holds it, as the system knows them.
+std::vector<std::pair<dev_t, ino_t>> dataFolderAndAbove(const std::string& data)
+{
+    std::vector<std::pair<dev_t, ino_t>> folders;
+    if (char* szReal = ::realpath(data.c_str(), nullptr)) {
+        std::string up = szReal;
+        std::free(szReal);
+        for (;;) {
+            struct stat sb;
+            if (::stat(up.c_str(), &sb) == 0) folders.emplace_back(sb.st_dev, sb.st_ino);
+            const size_t slash = up.rfind('/');
+            if (up == "/" || slash == std::string::npos) break;
+            up = slash == 0 ? "/" : up.substr(0, slash);
+        }
+    }
+    return folders;
+}
+
+// " is" where the folder sb is the data folder, " holds" where it holds it
+// (dataFolderAndAbove); null where it does neither.
+const char* reachOfData(const std::vector<std::pair<dev_t, ino_t>>& dataAndAbove, const struct stat& sb)
+{
+    for (size_t k = 0; k < dataAndAbove.size(); ++k)
+        if (dataAndAbove[k] == std::make_pair(sb.st_dev, sb.st_ino)) return k == 0 ? " is" : " holds";
+    return nullptr;
+}
+
 // Why the run cannot write where the layout of its folders puts it: a folder
 // it writes into (the results folder, which takes the side files too, and
 // its fits and residuals folders) that is the data folder or holds it, links
@@ -677,34 +778,17 @@ void writeWrittenList(const std::string& dir)
 // folder's own (a link, a file). Empty when the layout is sound.
 std::string unsoundLayout(const std::string& dir, const std::string& data)
 {
-    // the data folder and each folder that holds it, as the system knows them
-    std::vector<std::pair<dev_t, ino_t>> dataAndAbove;
-    if (char* szReal = ::realpath(data.c_str(), nullptr)) {
-        std::string up = szReal;
-        std::free(szReal);
-        for (;;) {
-            struct stat sb;
-            if (::stat(up.c_str(), &sb) == 0) dataAndAbove.emplace_back(sb.st_dev, sb.st_ino);
-            const size_t slash = up.rfind('/');
-            if (up == "/" || slash == std::string::npos) break;
-            up = slash == 0 ? "/" : up.substr(0, slash);
-        }
-    }
+    const std::vector<std::pair<dev_t, ino_t>> dataAndAbove = dataFolderAndAbove(data);
     for (const char* szSub : {"", "fits", "residuals"}) {
         const std::string folder = dir + szSub;
         struct stat sb;
         if (*szSub && ::lstat(folder.c_str(), &sb) == 0 && !S_ISDIR(sb.st_mode))
-            return folder + " is no folder of its own but " +
-                   (S_ISLNK(sb.st_mode)    ? "a link"
-                    : S_ISREG(sb.st_mode)  ? "a file"
-                    : S_ISFIFO(sb.st_mode) ? "a FIFO"
-                                           : "a socket or device") +
-                   ": the run writes its " + szSub + " there";
+            return folder + " is no folder of its own but " + entryKind(sb.st_mode) + ": the run writes its " +
+                   szSub + " there";
         if (::stat(folder.c_str(), &sb) != 0) continue;
-        for (size_t k = 0; k < dataAndAbove.size(); ++k)
-            if (dataAndAbove[k] == std::make_pair(sb.st_dev, sb.st_ino))
-                return (*szSub ? "its folder " + folder : std::string("it")) + (k == 0 ? " is" : " holds") +
-                       " the data folder " + data + ": the run would write among the scans";
+        if (const char* szReach = reachOfData(dataAndAbove, sb))
+            return (*szSub ? "its folder " + folder : std::string("it")) + szReach + " the data folder " + data +
+                   ": the run would write among the scans";
     }
     return std::string();
 }
@@ -714,6 +798,8 @@ std::string unsoundLayout(const std::string& dir, const std::string& data)
 int takeResultsFolder(const std::string& dir, const std::string& data)
 {
     // nothing is made or written in a layout that would reach the data
+    struct stat checked;
+    const bool bThere = ::stat(dir.c_str(), &checked) == 0;
     const std::string szUnsound = unsoundLayout(dir, data);
     if (!szUnsound.empty()) {
         std::fprintf(stderr, "morvex: the results folder %s cannot be used: %s; this run is refused\n", dir.c_str(),
@@ -727,6 +813,30 @@ int takeResultsFolder(const std::string& dir, const std::string& data)
         // the reason the folder could not be made, not that it is missing
         std::fprintf(stderr, "morvex: the results folder %s cannot be made%s%s\n", dir.c_str(),
                      ec ? ": " : " (a file is in the way)", ec ? ec.message().c_str() : "");
+        return 2;
+    }
+    // From here on the run acts in the folder it checked, by its descriptor:
+    // another folder put at its path since the check (a link) is refused,
+    // and so is a folder made there that reaches the data.
+    nResultsFolder = win::holdFolder(dir.c_str());
+    struct stat held;
+    if (nResultsFolder < 0 || ::fstat(nResultsFolder, &held) != 0) {
+        std::fprintf(stderr, "morvex: the results folder %s cannot be used: %s; this run is refused\n", dir.c_str(),
+                     std::strerror(errno));
+        return 2;
+    }
+    if (bThere && (held.st_dev != checked.st_dev || held.st_ino != checked.st_ino)) {
+        std::fprintf(stderr,
+                     "morvex: the results folder %s cannot be used: another folder was put in its place after it "
+                     "was checked; this run is refused\n",
+                     dir.c_str());
+        return 2;
+    }
+    if (const char* szReach = reachOfData(dataFolderAndAbove(data), held)) {
+        std::fprintf(stderr,
+                     "morvex: the results folder %s cannot be used: it%s the data folder %s: the run would write "
+                     "among the scans; this run is refused\n",
+                     dir.c_str(), szReach, data.c_str());
         return 2;
     }
     const std::string lock = dir + szLockName;
@@ -744,7 +854,8 @@ int takeResultsFolder(const std::string& dir, const std::string& data)
                          lock.c_str());
         } else {
             struct stat sb;
-            if (::lstat(lock.c_str(), &sb) == 0)  // the lock file is there: it is what refuses
+            // the lock file is there: it is what refuses
+            if (::fstatat(nResultsFolder, szLockName, &sb, AT_SYMLINK_NOFOLLOW) == 0)
                 std::fprintf(stderr, "morvex: the results folder %s cannot be locked: %s: %s\n", dir.c_str(),
                              lock.c_str(), std::strerror(e));
             else
@@ -755,7 +866,7 @@ int takeResultsFolder(const std::string& dir, const std::string& data)
     }
     szHeldResultsDir = dir;
     // a lock file found there may be taken in a folder this user cannot write
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    if (::faccessat(nResultsFolder, ".", W_OK | X_OK, 0) != 0) {
         std::fprintf(stderr, "morvex: the results folder %s cannot be written: %s\n", dir.c_str(),
                      std::strerror(errno));
         return 2;
@@ -765,16 +876,41 @@ int takeResultsFolder(const std::string& dir, const std::string& data)
         std::fprintf(stderr, "morvex: the results of an earlier run cannot be cleared: %s\n", szWhy.c_str());
         return 2;
     }
-    resultsAtStart = resultsFolderFiles(dir);
+    resultsAtStart = resultsFolderFiles();
     return 0;
+}
+
+// Where the results folder's path no longer leads to the folder the run
+// holds: where its results are now. Empty while it does.
+std::string movedResultsFolder(const std::string& dir)
+{
+    struct stat held, there;
+    if (::fstat(nResultsFolder, &held) != 0) return std::string();
+    if (::stat(dir.c_str(), &there) == 0 && there.st_dev == held.st_dev && there.st_ino == held.st_ino)
+        return std::string();
+    if (held.st_nlink == 0) return "its results went into the folder it took, which was removed";
+    // the system's name of the held folder: its path now
+    const std::string self = "/proc/self/fd/" + std::to_string(nResultsFolder);
+    for (size_t nSize = 256; nSize <= (size_t(1) << 20); nSize *= 2) {
+        std::string now(nSize, '\0');
+        const ssize_t n = ::readlink(self.c_str(), now.data(), now.size());
+        if (n <= 0) break;
+        if (size_t(n) == nSize) continue;
+        now.resize(size_t(n));
+        return "its results are in the folder it took, now " + now;
+    }
+    return "its results are in the folder it took, no longer at that path";
 }
 
 void releaseResultsFolder()
 {
-    if (nResultsLock < 0) return;
-    if (nProgramExitCode != 2) writeWrittenList(szHeldResultsDir);
-    win::unlockFile(nResultsLock, (szHeldResultsDir + szLockName).c_str());
-    nResultsLock = -1;
+    if (nResultsLock >= 0) {
+        if (nProgramExitCode != 2) writeWrittenList(szHeldResultsDir);
+        win::unlockFile(nResultsLock, (szHeldResultsDir + szLockName).c_str());
+        nResultsLock = -1;
+    }
+    if (nResultsFolder >= 0) win::releaseFolder(nResultsFolder);
+    nResultsFolder = -1;
     szHeldResultsDir.clear();
     resultsAtStart.clear();
 }
@@ -1055,6 +1191,15 @@ void TXLAWindow::CmCustomDone()
             std::fprintf(stderr, "morvex: %ssvdfrdata.dat cannot be written\n", dir.c_str());
             nProgramExitCode = 1;
         }
+    }
+    // The results are in the folder the run took; where its path leads
+    // elsewhere now (it was moved, or replaced by a link), the user is told
+    // where they are (exit code 1).
+    const std::string szMoved = movedResultsFolder(dir);
+    if (!szMoved.empty()) {
+        std::fprintf(stderr, "morvex: the results folder %s was moved or replaced during the run: %s\n", dir.c_str(),
+                     szMoved.c_str());
+        nProgramExitCode = 1;
     }
     // Every message of the run goes to the record (standard error had each
     // one as it appeared).

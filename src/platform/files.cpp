@@ -14,6 +14,8 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "platform/internal.h"
 
@@ -74,6 +76,91 @@ bool makeFolders(const std::string& path)
     mkdir(path.c_str(), 0755);
     struct stat sb;
     return stat(path.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
+}
+
+// A mapped path with its runs of "/" made one, its "." steps and a "/" at
+// its end left out ("a//./b/" is "a/b"), so that one folder has one spelling.
+std::string plainSpelling(const std::string& p)
+{
+    std::string out = !p.empty() && p[0] == '/' ? "/" : "";
+    for (size_t i = 0; i < p.size();) {
+        const size_t end = std::min(p.find('/', i), p.size());
+        const std::string step = p.substr(i, end - i);
+        if (!step.empty() && step != ".") out += (out.empty() || out.back() == '/' ? "" : "/") + step;
+        i = end + 1;
+    }
+    return out;
+}
+
+// The folders held by descriptor (holdFolder): each spelled plainly, ending
+// in "/".
+std::mutex gHeldLock;
+std::vector<std::pair<std::string, int>>& heldFolders()
+{
+    static std::vector<std::pair<std::string, int>> v;
+    return v;
+}
+
+// Where a path lies for the *at calls: a folder's descriptor and the name
+// in it. Under a held folder that is the folder as it was held, or a folder
+// below it opened from it step by step without following a link; anywhere
+// else it is the current folder and the path itself, so that the calls act
+// as their plain forms do.
+struct PathAt {
+    int dir = AT_FDCWD;
+    std::string name;
+    int nOwned = -1;  // a folder opened on the way down
+    PathAt() = default;
+    PathAt(const PathAt&) = delete;
+    PathAt& operator=(const PathAt&) = delete;
+    ~PathAt()
+    {
+        if (nOwned >= 0) close(nOwned);
+    }
+};
+
+// False, with errno, when a folder on the way below a held folder is no
+// folder of its own (a link: ENOTDIR) or is not there.
+bool resolveAt(const std::string& mapped, PathAt* pAt)
+{
+    pAt->name = mapped;
+    const std::string p = plainSpelling(mapped);
+    std::lock_guard<std::mutex> g(gHeldLock);
+    for (const auto& [folder, fd] : heldFolders()) {
+        if (p.size() <= folder.size() || p.compare(0, folder.size(), folder) != 0) continue;
+        std::vector<std::string> steps;
+        for (size_t i = folder.size(); i <= p.size();) {
+            const size_t end = std::min(p.find('/', i), p.size());
+            steps.push_back(p.substr(i, end - i));
+            i = end + 1;
+        }
+        // a step up leaves the held folder: the path is taken as it is spelled
+        if (std::find(steps.begin(), steps.end(), "..") != steps.end()) return true;
+        int dir = fd;
+        for (size_t k = 0; k + 1 < steps.size(); ++k) {
+            const int next = openat(dir, steps[k].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) return false;
+            if (pAt->nOwned >= 0) close(pAt->nOwned);
+            pAt->nOwned = dir = next;
+        }
+        pAt->dir = dir;
+        pAt->name = steps.back().empty() ? "." : steps.back();
+        return true;
+    }
+    return true;
+}
+
+// A path that opens the file open at fd, whatever lies at its name by then
+// (the system's name of the descriptor); plain where the system has no
+// such names (/proc not mounted).
+std::string pathOfOpenFile(int fd, const std::string& plain)
+{
+    const std::string named = "/proc/self/fd/" + std::to_string(fd);
+    struct stat open, there;
+    if (fstat(fd, &open) == 0 && stat(named.c_str(), &there) == 0 && open.st_dev == there.st_dev &&
+        open.st_ino == there.st_ino)
+        return named;
+    return plain;
 }
 
 }  // namespace
@@ -162,27 +249,42 @@ bool writeFileReplacing(const char* path, const std::function<bool(const char* s
         return false;
     }
     const std::string target = mapPath(path);
+    PathAt at;
+    if (!resolveAt(target, &at)) return false;
     // a device to write to (/dev/null, /dev/full) is written, not replaced
     struct stat there;
-    if (lstat(target.c_str(), &there) == 0 && S_ISCHR(there.st_mode)) return writeFresh(target.c_str());
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    // a name of this process's own, made exclusively: a link or anything
-    // else already there under it is never opened
-    const std::string stem = dir + ".morvex-new-" + std::to_string(getpid()) + "-";
+    if (fstatat(at.dir, at.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISCHR(there.st_mode)) {
+        const int fd = openat(at.dir, at.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool bWritten = fstat(fd, &there) == 0 && S_ISCHR(there.st_mode) &&
+                              writeFresh(pathOfOpenFile(fd, target).c_str());
+        const int e = errno;
+        close(fd);
+        errno = e;
+        return bWritten;
+    }
+    // a name of this process's own, made exclusively beside the target: a
+    // link or anything else already there under it is never opened
+    const size_t slash = at.name.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : at.name.substr(0, slash + 1);
+    const std::string own = ".morvex-new-" + std::to_string(getpid()) + "-";
     std::string fresh;
     int fd = -1;
     for (int k = 0; fd < 0 && k < 1000; ++k) {
-        fresh = stem + std::to_string(k);
-        fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fresh = dir + own + std::to_string(k);
+        fd = openat(at.dir, fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    close(fd);
+    // the writer opens the new file itself, by the descriptor's name: what
+    // is put at the new file's name or its folder's meanwhile is not written
+    const std::string plain = target.substr(0, target.rfind('/') + 1) + fresh.substr(dir.size());
     errno = 0;
-    if (writeFresh(fresh.c_str()) && rename(fresh.c_str(), target.c_str()) == 0) return true;
+    const bool bWritten = writeFresh(pathOfOpenFile(fd, plain).c_str());
+    close(fd);
+    if (bWritten && renameat(at.dir, fresh.c_str(), at.dir, at.name.c_str()) == 0) return true;
     const int e = errno ? errno : EIO;
-    unlink(fresh.c_str());
+    unlinkat(at.dir, fresh.c_str(), 0);
     errno = e;
     return false;
 }
@@ -196,6 +298,33 @@ bool writeStreamReplacing(const char* path, const std::function<void(FILE* f)>& 
         const bool bComplete = std::fflush(f) == 0 && std::ferror(f) == 0;
         return std::fclose(f) == 0 && bComplete;
     });
+}
+
+int holdFolder(const char* path)
+{
+    if (!path || !*path) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::string p = plainSpelling(mapPath(path));
+    const int fd = open(p.empty() ? "." : p.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (!p.empty() && p.back() != '/') p += '/';
+    std::lock_guard<std::mutex> g(gHeldLock);
+    heldFolders().emplace_back(p, fd);
+    return fd;
+}
+
+void releaseFolder(int fd)
+{
+    std::lock_guard<std::mutex> g(gHeldLock);
+    auto& held = heldFolders();
+    for (auto it = held.begin(); it != held.end(); ++it)
+        if (it->second == fd) {
+            close(fd);
+            held.erase(it);
+            return;
+        }
 }
 
 namespace {
@@ -232,9 +361,9 @@ int lockHolderOf(dev_t dev, ino_t ino)
     return nHolder ? nHolder : nInodeOnly;
 }
 
-// The lock on the file at p (lockFile), taken while its folder is guarded:
-// only then is a stale file removed.
-int takeLock(const std::string& p, bool bGuarded, bool* pbHeld)
+// The lock on the file name in the folder dir (lockFile), taken while its
+// folder is guarded: only then is a stale file removed.
+int takeLock(int dir, const char* name, bool bGuarded, bool* pbHeld)
 {
     bool bStaleRemoved = !bGuarded;
     // A holder that ends removes the file before it lets go: a lock taken on
@@ -243,15 +372,16 @@ int takeLock(const std::string& p, bool bGuarded, bool* pbHeld)
         // Reading is all a lock needs, so the file of another user (mode
         // 0644) locks as well as one's own; a FIFO or a link in its place
         // neither blocks nor leads elsewhere.
-        const int fd = open(p.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = openat(dir, name, O_RDONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             const int e = errno;
             // A lock file this user may not even read that nobody holds is
             // left over by a run that ended: it goes, and the lock is taken.
             struct stat there;
-            const bool bFile = e == EACCES && lstat(p.c_str(), &there) == 0 && S_ISREG(there.st_mode);
+            const bool bFile = e == EACCES && fstatat(dir, name, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                               S_ISREG(there.st_mode);
             const int nHolder = bFile ? lockHolderOf(there.st_dev, there.st_ino) : 0;
-            if (bFile && !bStaleRemoved && nHolder == 0 && unlink(p.c_str()) == 0) {
+            if (bFile && !bStaleRemoved && nHolder == 0 && unlinkat(dir, name, 0) == 0) {
                 bStaleRemoved = true;
                 continue;
             }
@@ -272,7 +402,8 @@ int takeLock(const std::string& p, bool bGuarded, bool* pbHeld)
             errno = e;
             return -1;
         }
-        if (stat(p.c_str(), &there) == 0 && held.st_dev == there.st_dev && held.st_ino == there.st_ino) return fd;
+        if (fstatat(dir, name, &there, 0) == 0 && held.st_dev == there.st_dev && held.st_ino == there.st_ino)
+            return fd;
         close(fd);
     }
 }
@@ -282,15 +413,16 @@ int takeLock(const std::string& p, bool bGuarded, bool* pbHeld)
 int lockFile(const char* path, bool* pbHeld)
 {
     *pbHeld = false;
-    const std::string p = mapPath(path);
+    PathAt at;
+    if (!resolveAt(mapPath(path), &at)) return -1;
     // Takers of a lock file take turns, through the system's lock on its
     // folder: a stale file one removes cannot be a file another has just
     // made and locked in its place (both would hold a lock, each on its own
     // file). A taker that finds the folder's lock held is refused as by a
     // holder; where the folder cannot be opened, a stale file stays.
-    const size_t slash = p.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
-    const int guard = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const size_t slash = at.name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : at.name.substr(0, slash);
+    const int guard = openat(at.dir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (guard >= 0 && flock(guard, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
         close(guard);
@@ -298,7 +430,7 @@ int lockFile(const char* path, bool* pbHeld)
         errno = e;
         return -1;
     }
-    const int fd = takeLock(p, guard >= 0, pbHeld);
+    const int fd = takeLock(at.dir, at.name.c_str(), guard >= 0, pbHeld);
     const int e = errno;
     if (guard >= 0) close(guard);
     errno = e;
@@ -327,15 +459,17 @@ std::string processDescription(int pid)
 
 int lockHolder(const char* path)
 {
+    PathAt at;
     struct stat there;
-    if (!path || stat(mapPath(path).c_str(), &there) != 0) return 0;
+    if (!path || !resolveAt(mapPath(path), &at) || fstatat(at.dir, at.name.c_str(), &there, 0) != 0) return 0;
     return lockHolderOf(there.st_dev, there.st_ino);
 }
 
 void unlockFile(int nLock, const char* path)
 {
     if (nLock < 0) return;
-    unlink(mapPath(path).c_str());
+    PathAt at;
+    if (resolveAt(mapPath(path), &at)) unlinkat(at.dir, at.name.c_str(), 0);
     close(nLock);
 }
 

@@ -20,6 +20,7 @@ struct Expectation {
     enum Kind { Box, Input, OpenFile, SaveFile, AnyFile, Other } kind = Box;
     std::string match;
     int answer = 0;          // boxes
+    std::function<void()> whenShown;  // boxes: done before the answer is given
     bool cancel = false;     // inputs and file dialogs
     std::string text;        // inputs
     std::vector<std::string> paths;
@@ -133,8 +134,10 @@ public:
     int messageBox(HWND, const std::string& text, const std::string& caption, UINT type) override
     {
         Expectation e;
-        if (takeExpectation(Expectation::Box, caption, text, detail::describeMessageBox(caption, text, type), &e))
+        if (takeExpectation(Expectation::Box, caption, text, detail::describeMessageBox(caption, text, type), &e)) {
+            if (e.whenShown) e.whenShown();
             return e.answer;
+        }
         // Nobody expected the box: the fail policy takes the way out that
         // changes nothing, the default policy presses the default button.
         static const int buttons[6][3] = {{IDOK, IDOK, IDOK},          {IDOK, IDCANCEL, IDCANCEL},
@@ -409,11 +412,12 @@ Script::~Script()
     for (const std::string& s : left) reportFailure("expected but never shown: " + s);
 }
 
-Script& Script::expectMessageBox(const std::string& match, int answer)
+Script& Script::expectMessageBox(const std::string& match, int answer, std::function<void()> whenShown)
 {
     std::lock_guard<std::mutex> g(gLock);
     Expectation e = expectation(Expectation::Box, match);
     e.answer = answer;
+    e.whenShown = std::move(whenShown);
     gExpect.push_back(e);
     return *this;
 }

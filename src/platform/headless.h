@@ -114,8 +114,10 @@ public:
     Script(const Script&) = delete;
     Script& operator=(const Script&) = delete;
 
-    // answer: IDOK, IDCANCEL, IDYES, IDNO, ...
-    Script& expectMessageBox(const std::string& match, int answer);
+    // answer: IDOK, IDCANCEL, IDYES, IDNO, ...; whenShown, when given, is
+    // done while the box is up, before the program has its answer (what the
+    // user, or another, does meanwhile).
+    Script& expectMessageBox(const std::string& match, int answer, std::function<void()> whenShown = {});
     // The text typed into a one-line input, then OK.
     Script& expectInput(const std::string& match, const std::string& text);
     Script& expectInputCancel(const std::string& match);

@@ -145,18 +145,32 @@ std::string mapPath(const char* path);
 FILE* fopenMapped(const char* path, const char* mode);
 
 // Writes the file at path as a new file put in its place: writeFresh(fresh)
-// writes the whole file at fresh, a new file beside path that this call
-// made (nothing else names it), which is then renamed onto path. So nothing
-// that lies at path is written through or waited on: a link (symbolic or
-// hard) or a FIFO of its name is replaced, not followed, and a folder there
-// stays (the rename fails); a device to write to (/dev/full) is written as
-// it is, not replaced. False, with errno, when the new file cannot be
-// made, writeFresh returns false or the rename fails; the new file is then gone
-// and path is as it was.
+// writes the whole file at fresh, a name of a new file beside path that this
+// call made (the name of its open descriptor, so whatever is put at the new
+// file's name meanwhile is not written), which is then renamed onto path. So
+// nothing that lies at path is written through or waited on: a link
+// (symbolic or hard) or a FIFO of its name is replaced, not followed, and a
+// folder there stays (the rename fails); a device to write to (/dev/full) is
+// written as it is, not replaced. False, with errno, when the new file cannot
+// be made, writeFresh returns false or the rename fails; the new file is then
+// gone and path is as it was.
 bool writeFileReplacing(const char* path, const std::function<bool(const char* szFresh)>& writeFresh);
 // The same for a writer of an open file: write(f) writes into the new file;
 // false also when it could not be written completely.
 bool writeStreamReplacing(const char* path, const std::function<void(FILE* f)>& write);
+
+// A folder held by its descriptor: holdFolder opens the folder at path (the
+// one the path leads to now, as a check of it by path finds it: the caller
+// compares the descriptor's folder with what it checked) and keeps it until
+// releaseFolder. Until
+// then writeFileReplacing, lockFile, lockHolder and unlockFile reach a path
+// under it through the descriptor, and each folder below it on the way
+// without following a link: they act in the folder as it was when it was
+// held, whatever is put at its path later, and a folder below it that is
+// swapped for a link is not gone through (ENOTDIR). The descriptor (for the
+// *at calls of the caller), or -1 with errno.
+int holdFolder(const char* path);
+void releaseFolder(int fd);
 
 // An exclusive lock tied to a file, as a Windows program holds a file opened
 // without sharing: lockFile makes the file when it is missing and locks it;

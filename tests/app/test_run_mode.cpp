@@ -392,6 +392,62 @@ TEST_F(RunModeTest, TheExampleRunIsReproducibleAndLeavesItsScansAlone)
     EXPECT_TRUE(folderState(data) == before);
 }
 
+// A results folder in a folder that another user may write: while the run
+// is under way (its first box is up), the other user puts links to the data
+// folder at the paths of its fits and residuals folders, and in a second run
+// at the path of the results folder itself. Nothing is written through them:
+// the scans, named as the fits are, stay as they were. A fits or residuals
+// folder that is a link is named and not written (1); the results go into
+// the folder the run took, and the run says where that folder is now (1).
+TEST_F(RunModeTest, TheRunWritesIntoTheFoldersItCheckedWhateverIsPutAtTheirPaths)
+{
+    const std::string data = scratch + "data", out = scratch + "out", moved = scratch + "moved";
+    std::filesystem::create_directories(data);
+    writeBoundaryScans(data, 6, "f");
+    const auto before = folderState(data);
+    // a key the run does not know: its box is up once the run has taken its folder
+    writeText(scratch + "job.xml", "<MorvexRun><DataDirectory>" + data + "</DataDirectory><OutputResultsDirectory>" +
+                                       out + "</OutputResultsDirectory><Model>Continuous c(s) Distribution</Model>"
+                                       "<LammThreads>1</LammThreads><NEQThreads>1</NEQThreads><Lab>1</Lab>"
+                                       "</MorvexRun>");
+    win::headless::setPolicy(win::headless::Policy::DefaultAnswers);
+    std::string printed;
+    {
+        win::headless::Script script;
+        script.expectMessageBox("PARAMETER FILE", win::IDOK, [&] {
+            for (const char* szSub : {"/fits", "/residuals"})
+                std::filesystem::create_directory_symlink(data, out + szSub);
+        });
+        EXPECT_EQ(runJobFile(scratch + "job.xml", &printed), 1) << printed;
+    }
+    EXPECT_TRUE(folderState(data) == before);
+    for (const std::string sub : {"fits", "residuals"})
+        EXPECT_NE(printed.find("morvex: " + out + "/" + sub + " is no folder of its own but a link since the results "
+                               "folder was checked: the " + sub + " are not written\n"),
+                  std::string::npos)
+            << printed;
+    EXPECT_TRUE(std::filesystem::is_regular_file(out + "/distribution.dat"));
+
+    for (const char* szSub : {"/fits", "/residuals"}) std::filesystem::remove(out + szSub);
+    printed.clear();
+    {
+        win::headless::Script script;
+        script.expectMessageBox("PARAMETER FILE", win::IDOK, [&] {
+            std::filesystem::rename(out, moved);
+            std::filesystem::create_directory_symlink(data, out);
+        });
+        EXPECT_EQ(runJobFile(scratch + "job.xml", &printed), 1) << printed;
+    }
+    EXPECT_TRUE(folderState(data) == before);
+    EXPECT_NE(printed.find("morvex: the results folder " + out + "/ was moved or replaced during the run: its "
+                           "results are in the folder it took, now " + std::filesystem::canonical(moved).string() +
+                           "\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_TRUE(std::filesystem::is_regular_file(moved + "/fits/f00001.RA1"));
+    EXPECT_NE(readText(moved + "/ResultParameters.xml").find("exitCode=\"1\""), std::string::npos);
+}
+
 namespace {
 
 // The colour of pixel (x, y) of a 24-bit BMP file (rows bottom up).
