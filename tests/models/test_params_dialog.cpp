@@ -494,6 +494,36 @@ TEST_F(ParamsDialogTest, AContinuousGridTooSmallOrWithoutRangeIsRefused)
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(bSGridFromFile);
     headless::setPolicy(headless::Policy::FailOnUnexpected);
+
+    // The f/f0 grid of the c(s,f/f0) dialogs likewise: an f/f0 range (412 to
+    // 414) that does not rise, fewer than two f/f0 values (the whole part of
+    // 428). They were taken, refused only afterwards, and kept after Cancel.
+    bUseMolarMass = 1;  // (the models describe by M and s)
+    const std::vector<std::vector<Case>> ff0Entries = {
+        {{412, "2"}, {414, "1.5"}}, {{412, "1.5"}, {414, "1.5"}}, {{428, "1.9"}}, {{428, "0"}}, {{428, "-3"}}};
+    for (const unsigned n : {595u, 598u}) {
+        command(n);
+        pParamValue[1] = 1.0f;  // an s grid the dialog takes
+        pParamValue[5] = 10.0f;
+        pParamValue[9] = 50.0f;
+        pParamValue[10] = 1.2f;
+        pParamValue[6] = 1.8f;
+        pParamValue[8] = 3.0f;
+        const std::string szTemplate = std::to_string(paramsDialogTemplate());
+        for (const std::vector<Case>& entry : ff0Entries) {
+            headless::DialogAnswer answer;
+            for (const Case& c : entry) answer.set(c.nId, c.szText);
+            headless::Script ff0;
+            ff0.expectDialog(szTemplate, answer)
+                .expectMessageBox("Input Error", IDOK)
+                .expectDialog(szTemplate, headless::DialogAnswer().cancel());
+            command(212);
+            EXPECT_EQ(ff0.pending(), 0u) << n << " " << entry[0].nId << " " << entry[0].szText;
+            EXPECT_EQ(pParamValue[10], 1.2f) << n;
+            EXPECT_EQ(pParamValue[6], 1.8f) << n;
+            EXPECT_EQ(pParamValue[8], 3.0f) << n;
+        }
+    }
 }
 
 TEST_F(ParamsDialogTest, ALogGridFromZeroIsSwitchedOffAndTheDialogComesBack)
