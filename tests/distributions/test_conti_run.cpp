@@ -469,13 +469,15 @@ TEST_F(ContiRunTest, ARunOnAGridThatCannotBeLaidSaysSoAndLeavesNoModel)
     }
 }
 
-// A key stops a Run in its Lamm list or in its regularization: nothing is
-// computed, and the fits of the Run before are not shown as this one's. A key
-// in the list left the earlier fits marked as the model; the search of alpha
-// did not look at the keys (maximum entropy only at a fall-back, hours of
-// steps away on a fine grid), and the normal equations' "user interrupt" was
-// followed by a distribution of nothing.
-TEST_F(ContiRunTest, AKeyStopsTheRunAndLeavesNoModel)
+// A grid the memory cannot hold is refused with its message before anything
+// is laid (a million points lost their store without a word under an address
+// limit; a billion were promised their vectors and the program killed); a
+// key stops a Run in its Lamm list or in its regularization. Nothing is
+// computed, and the fits of the Run before are not shown as this one's. A
+// key in the list left the earlier fits marked as the model; the search of
+// alpha did not look at the keys (maximum entropy only at a fall-back, hours
+// of steps away on a fine grid).
+TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
 {
     LoadSpecies(smallSpecies());
     auto run = [&](headless::Script& script) {
@@ -500,8 +502,24 @@ TEST_F(ContiRunTest, AKeyStopsTheRunAndLeavesNoModel)
         run(script);
         EXPECT_TRUE(transcriptShows(script, "user interrupt"));
     }
-    // in the Lamm list of c(s)
+    // a million points of c(s): 8 GB of Lamm solutions, 24 TB of equations
     bModelCSFf0 = 0;
+    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
+    window->CmRun();
+    ASSERT_EQ(bModelComputed, 1);
+    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 1000000, 1.3f, 0.95f);
+    {
+        headless::Script script;
+        script.expectMessageBox("could not allocate arrays, increase memory or take fewer scans", IDOK);
+        window->CmRun();
+        headless::processMessages();
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(bModelComputed, 0);
+        EXPECT_EQ(pDataPlot->nCurves, nScans);
+        EXPECT_EQ(nResolution, 0);
+        EXPECT_EQ(pDistValues, nullptr);
+    }
+    // in the Lamm list of c(s)
     ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
     window->CmRun();
     ASSERT_EQ(bModelComputed, 1);
