@@ -441,6 +441,18 @@ TEST_F(ParamsDialogTest, AContinuousGridTooSmallOrWithoutRangeIsRefused)
     };
     const std::vector<std::vector<Case>> entries = {
         {{405, "-5"}}, {{405, "0"}}, {{406, "20"}, {407, "15"}}, {{406, "10"}, {407, "10"}}};
+    // OK with the entries refused, then Cancel
+    auto refused = [&](unsigned n, const std::vector<Case>& entry) {
+        const std::string szTemplate = std::to_string(paramsDialogTemplate());
+        headless::DialogAnswer answer;
+        for (const Case& c : entry) answer.set(c.nId, c.szText);
+        headless::Script script;
+        script.expectDialog(szTemplate, answer)
+            .expectMessageBox("Input Error", IDOK)
+            .expectDialog(szTemplate, headless::DialogAnswer().cancel());
+        command(212);
+        EXPECT_EQ(script.pending(), 0u) << n << " " << entry[0].nId << " " << entry[0].szText;
+    };
     for (const unsigned n : {275u, 514u, 526u, 531u, 548u, 870u, 602u, 603u, 872u, 587u, 1117u, 585u, 1100u, 595u,
                              598u, 887u, 511u, 510u, 539u, 950u, 288u, 235u}) {
         command(198);
@@ -452,14 +464,7 @@ TEST_F(ParamsDialogTest, AContinuousGridTooSmallOrWithoutRangeIsRefused)
         for (const std::vector<Case>& entry : entries) {
             // resolution 0: the flotation model's grid of its flotation points alone
             if (n == 1117 && std::string(entry[0].szText) == "0") continue;
-            headless::DialogAnswer answer;
-            for (const Case& c : entry) answer.set(c.nId, c.szText);
-            headless::Script script;
-            script.expectDialog(szTemplate, answer)
-                .expectMessageBox("Input Error", IDOK)
-                .expectDialog(szTemplate, headless::DialogAnswer().cancel());
-            command(212);
-            EXPECT_EQ(script.pending(), 0u) << n << " " << entry[0].nId << " " << entry[0].szText;
+            refused(n, entry);
             EXPECT_EQ(pParamValue[9], 50.0f) << n;
             EXPECT_EQ(pParamValue[1], 1.0f) << n;
             EXPECT_EQ(pParamValue[5], 10.0f) << n;
@@ -509,16 +514,8 @@ TEST_F(ParamsDialogTest, AContinuousGridTooSmallOrWithoutRangeIsRefused)
         pParamValue[10] = 1.2f;
         pParamValue[6] = 1.8f;
         pParamValue[8] = 3.0f;
-        const std::string szTemplate = std::to_string(paramsDialogTemplate());
         for (const std::vector<Case>& entry : ff0Entries) {
-            headless::DialogAnswer answer;
-            for (const Case& c : entry) answer.set(c.nId, c.szText);
-            headless::Script ff0;
-            ff0.expectDialog(szTemplate, answer)
-                .expectMessageBox("Input Error", IDOK)
-                .expectDialog(szTemplate, headless::DialogAnswer().cancel());
-            command(212);
-            EXPECT_EQ(ff0.pending(), 0u) << n << " " << entry[0].nId << " " << entry[0].szText;
+            refused(n, entry);
             EXPECT_EQ(pParamValue[10], 1.2f) << n;
             EXPECT_EQ(pParamValue[6], 1.8f) << n;
             EXPECT_EQ(pParamValue[8], 3.0f) << n;
