@@ -431,12 +431,13 @@ void freeGridVectors(int nGrid)
     pContiSimS = pContiSimD = pContiSimVbar = nullptr;
 }
 
-// The end of a run that a key stopped while the Lamm solutions were computed.
+// The end of a run that a key stopped while the Lamm solutions were computed:
+// nothing is computed, and the fits of an earlier run are not this one's.
 void endInterruptedRun(TXLAWindow* pWindow, int nGrid)
 {
     bRealtimeError = 1;
     if (!bSkipRegularization) {
-        bModelComputed = 1;
+        bModelComputed = 0;
         if (bRepaintAfterCalc && pWindow) pWindow->InvalidateUnlessBatch();
         freeLammSolutionStore(nGrid);
     }
@@ -488,7 +489,7 @@ void regularizeOneDimensional(TXLAWindow* pWindow)
     if (bRegBothShown) {
         regularizeDistribution();
         for (int i = 1; i <= nNEQSize; i++) pNESolutionMaxEnt[i] = pNESolution[i];
-        regularizeMaxEntropy();
+        if (!bInterruptComputation) regularizeMaxEntropy();
     } else if (bRegMaxEnt) {
         regularizeMaxEntropy();
     } else {
@@ -723,25 +724,33 @@ ERunEnd runContiSedSteps(TXLAWindow* pWindow)
     // beside the label "calculating normal equations" when the window's
     // context can place it, else below it
     if (pWindow) pProgress->Show(pWindow, 10, dc ? 65 : 100);
-    // 25.
+    // 25. A key in the normal equations, or in the regularization (whose
+    // searches end at once on it), leaves the flag set for the caller.
     if (!bInterruptComputation) {
         if (!b2D)
             regularizeOneDimensional(pWindow);
         else
             regularizeDistribution();
-    } else {
+    }
+    const bool bInterrupted = bInterruptComputation != 0;
+    if (bInterrupted) {
         bRealtimeError = 1;
         playOkSound();
         win::MessageBox(nullptr, "user interrupt", "ERROR", win::MB_OK);
     }
     // 26.
-    if (bBufferMismatch) dBufferSignal = pNESolution[1];
+    if (bBufferMismatch && !bInterrupted) dBufferSignal = pNESolution[1];
     // 27.
     log(pWindow, "\n RunContiSed cleanup start");
     if (dc) pWindow->ReleaseDC(dc);
     if (pWindow) pProgress->Hide(pWindow);
     delete pProgress;
     if (bSkipRegularization) return ERunEnd::StoppedAfterDetection;
+    // a stopped run has no distribution of its own to finish: no model
+    if (bInterrupted) {
+        bModelComputed = 0;
+        return ERunEnd::StoppedAfterDetection;
+    }
     finishContiSed(pWindow);
     return ERunEnd::Finished;
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "plot/error_box.h"
+
 float*** pLammSolutions = nullptr;
 int nLammSolutionStoreRows = 0;
 int nLammSolutionStorePoints = 0;
@@ -20,13 +22,13 @@ bool allocLammSolutionStore(int nGrid, int nScans, int nPoints)
     const size_t nVector = static_cast<size_t>(nPoints) + 1;
     const size_t nVectors = static_cast<size_t>(nGrid) * static_cast<size_t>(nScans);
     float* pBlock = static_cast<float*>(std::calloc(nVectors * nVector + 1, sizeof(float)));
-    if (!pBlock) return false;
-    float*** ppp = new (std::nothrow) float**[nGrid + 1];
-    float** pp = new (std::nothrow) float*[nVectors + nGrid];
-    if (!ppp || !pp) {
+    float*** ppp = pBlock ? new (std::nothrow) float**[nGrid + 1] : nullptr;
+    float** pp = ppp ? new (std::nothrow) float*[nVectors + nGrid] : nullptr;
+    if (!pp) {
         delete[] ppp;
-        delete[] pp;
         std::free(pBlock);
+        // the words of the normal arrays, which a fine grid needs beside it
+        showErrorMessage("could not allocate arrays, increase memory or take fewer scans", 0);
         return false;
     }
     // Row g's table is pp[(g - 1)(nScans + 1) .. ], 1-based within itself.

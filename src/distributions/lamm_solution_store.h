@@ -15,8 +15,9 @@ extern int nLammSolutionStorePoints;
 extern int nLammSolutionSet;
 
 // Releases a previous store, then allocates nGrid x nScans vectors of
-// nPoints + 1 floats, all zero; false (no message) when the memory cannot be
-// had.
+// nPoints + 1 floats, all zero; false when the memory cannot be had, with
+// "could not allocate arrays, increase memory or take fewer scans" (not
+// fatal), and false without a word for fewer than one grid point.
 bool allocLammSolutionStore(int nGrid, int nScans, int nPoints);
 // Releases the store when it exists; harmless otherwise.
 void freeLammSolutionStore(int nGrid);

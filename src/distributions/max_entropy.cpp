@@ -32,6 +32,7 @@
 #include "models/model_globals.h"
 #include "numerics/linear_algebra.h"
 #include "numerics/statistics.h"
+#include "platform/win.h"
 #include "plot/error_box.h"
 #include "plot/key_polling.h"
 #include "scandata/scan_data.h"
@@ -115,6 +116,29 @@ void dampedCopy(double** K, int n, double lambda, double** D)
 double levelAt(double f)
 {
     return 1.0 - fDistributionTail(f + dRegTargetRatio, fRegDof1, fRegDof2);
+}
+
+// The systems the Marquardt steps have solved in this regularization, and
+// when their line was drawn last. A step solves one system for each variable
+// that its positivity blocks: on a fine grid thousands of factorisations of
+// seconds each, so the line of the search (after each alpha) can be hours
+// apart. This line shows them as they go, at most once a second.
+int nMaxEntSystemsSolved = 0;
+win::DWORD dwSystemsLineShown = 0;
+
+void solveStepSystem(double** D, const double* beta, int n, double* delta, double* p)
+{
+    solveNormalEquationsD(D, beta, n, delta, p);
+    nMaxEntSystemsSolved++;
+    if (!bWindowPainted || bMonteCarloRun) return;
+    const win::DWORD dwNow = win::GetTickCount();
+    if (dwNow - dwSystemsLineShown < 1000) return;
+    dwSystemsLineShown = dwNow;
+    char sz[200];
+    std::snprintf(sz, sizeof sz,
+                  "Regularization:  entropy = %f, alpha=%e, %d systems solved (hit any key to interrupt)    ",
+                  dMaxEntEntropy, dMaxEntAlpha, nMaxEntSystemsSolved);
+    solverProgressText(10, 70, sz);
 }
 
 void showSearchProgress(bool bFirst, double f)
@@ -224,7 +248,7 @@ void maxEntMarquardtStep(double** A, const double* b, double yy, double alpha, d
     // 4. The damped step.
     dampedCopy(K, n, *pLambda, D);
     dropUnseen(D, n);
-    solveNormalEquationsD(D, beta, n, delta, p);
+    solveStepSystem(D, beta, n, delta, p);
     // 5.
     if (*pLambda == 0.0) return;
     // 6. Keep the amplitudes positive.
@@ -234,6 +258,10 @@ void maxEntMarquardtStep(double** A, const double* b, double yy, double alpha, d
         if (!unseen(i) && c[i] + delta[i] <= 0.0) bLeavesPositive = true;
     if (bLeavesPositive || bMaxEntStepLimited) {
         for (;;) {
+            // each blocked variable costs a factorisation: on a fine grid
+            // thousands of them a step, so a key is looked for before each
+            pollKey();
+            if (bInterruptComputation) return;
             int nBlocked = 0;
             for (int i = 1; i <= n; i++) {
                 blockedList[i] = !unseen(i) && ((c[i] <= 1e-14 && delta[i] < 0.0) ||
@@ -243,7 +271,7 @@ void maxEntMarquardtStep(double** A, const double* b, double yy, double alpha, d
             if (nBlocked == 0) break;
             for (int j = 1; j <= n; j++) D[nBlocked][j] = D[j][nBlocked] = 0.0;
             bRemoved = true;
-            solveNormalEquationsD(D, beta, n, delta, p);
+            solveStepSystem(D, beta, n, delta, p);
         }
         double phi = 1.0;
         for (int i = 1; i <= n; i++) {
@@ -317,6 +345,8 @@ void maxEntMrqmin()
     int nIterations = 0;
     while (!bDone && nIterations < nMaxEntIterations) {
         pollKey();
+        // a key: no further step (the search ends on the flag)
+        if (bInterruptComputation) return;
         nIterations++;
         const double Qold = dMaxEntObjective;
         keepPrevious();
@@ -383,6 +413,10 @@ double searchMaxEntAlpha(double (*function)(double), double x0, double dx0, doub
     int nIteration = 1;
     double x = x0;
     double f = function(x);
+    // A key ends the search at once (the Marquardt loop stops on it) and
+    // leaves bInterruptComputation set: the caller takes no distribution from
+    // the amplitudes of the alpha it stopped at.
+    if (bInterruptComputation) return x;
     showSearchProgress(true, f);
     if (std::fabs(f) <= tol) return x;
     bool bAbove = f > tol;
@@ -402,6 +436,7 @@ double searchMaxEntAlpha(double (*function)(double), double x0, double dx0, doub
         const double fPrev = f;
         x += dx;
         f = function(x);
+        if (bInterruptComputation) return x;
         if (std::fabs(f) < tol) return x;
         // A plateau: widen the step.
         int nPlateauEvaluations = 1;
@@ -409,6 +444,7 @@ double searchMaxEntAlpha(double (*function)(double), double x0, double dx0, doub
             if (dx < dMaxStep) dx *= 2.0;
             x += dx;
             f = function(x);
+            if (bInterruptComputation) return x;
             showSearchProgress(false, f);
             if (++nPlateauEvaluations >= 102) {
                 restoreBackup(n);
@@ -439,7 +475,7 @@ double searchMaxEntAlpha(double (*function)(double), double x0, double dx0, doub
             }
             dxFallBack = dx;
             xFallBack = xBest;
-            if (std::fabs(dx) <= 1e-10 || keyPressed() || bInterruptComputation) {
+            if (std::fabs(dx) <= 1e-10) {
                 restoreBackup(n);
                 searchFailure("caught in local minimum or user interrupt at P = %f", f, 6, "ATTENTION");
                 return xBest;
@@ -538,13 +574,14 @@ void regularizeMaxEntropy()
     blockedList.assign(static_cast<size_t>(n) + 1, 0);
     backUp(n);
     bInterruptComputation = 0;
+    nMaxEntSystemsSolved = 0;
+    dwSystemsLineShown = bWindowPainted && !bMonteCarloRun ? win::GetTickCount() : 0;
     bMaxEntUsePrior = (bUsePriorProbabilities && pPriorProbability) ? 1 : 0;
     // 9.
     const double tol = (dRegTargetRatio - 1.0) * 0.001;
     fRegLogAlpha = static_cast<float>(searchMaxEntAlpha(maxEntChiSquareDeviation, std::log(1e-4), 0.01, tol, 0.005));
-    // 10.
+    // 10. A key that stopped the search stays in the flag for the caller.
     dChiSquare = chiSquareFromNormalEquations();
-    bInterruptComputation = 0;
     freeMaxEntWorkArrays();
 }
 

@@ -27,7 +27,9 @@ extern double dMaxEntStepQold;
 // Works on the normal equations (nNEQSize variables) and leaves the
 // regularized amplitudes in pNESolution, their chi-square in dChiSquare and
 // ln(alpha / dRegAlphaScale) in fRegLogAlpha. Silent for fewer than 10
-// variables and for an all-zero unregularized solution.
+// variables and for an all-zero unregularized solution. A key (polled in
+// every step) ends the search at once with bInterruptComputation set, and the
+// amplitudes are then no result.
 void regularizeMaxEntropy();
 
 // The search for x = ln(alpha / scale) at which function(x), the excess of

@@ -632,6 +632,7 @@ bool monteCarloIteration(TXLAWindow* pWindow, int k, int bSaveEach)
     buildMonteCarloRightSides(pWindow);
     if (bInterruptComputation) return false;
     regularizeIteration();
+    if (bInterruptComputation) return false;  // the search ended on a key: no solution
     storeSolution(k);
     if (bSaveEach) saveIterationFile();
     return true;

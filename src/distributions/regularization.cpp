@@ -17,6 +17,7 @@
 #include "fitting/fit_globals.h"
 #include "models/model_globals.h"
 #include "numerics/statistics.h"
+#include "plot/key_polling.h"
 #include "scandata/scan_data.h"
 
 float fConfidenceLevel = 0.95f;
@@ -233,6 +234,10 @@ void setRegularizationDegreesOfFreedom(int n)
 
 float regularizationChiSquareExcess(float x)
 {
+    // A key ends the search: after it every evaluation is an excess of 0,
+    // which ends the bracket walk and the root search without solving more.
+    if (keyPressed()) bInterruptComputation = 1;
+    if (bInterruptComputation) return 0.0f;
     const int n = regularizationVariableCount();
     const double dX = x < dRegMaxLogAlpha ? static_cast<double>(x) : dRegMaxLogAlpha;
     fRegAlpha = static_cast<float>(std::exp(dX) * dRegAlphaScale);
@@ -325,10 +330,12 @@ void regularizeDistribution()
             step = -step;
         }
     }
+    if (bInterruptComputation) return;
     // 9. The root; one more evaluation leaves its solution in pNESolution.
     const float x = zbrentFloat(regularizationChiSquareExcess, x1, x2, tol);
     fRegLogAlpha = x;
     regularizationChiSquareExcess(x);
+    if (bInterruptComputation) return;
     // 10.
     fRegLogAlpha = static_cast<float>(std::exp(x < dRegMaxLogAlpha ? static_cast<double>(x) : dRegMaxLogAlpha));
     // 11.

@@ -38,7 +38,8 @@ void addRegularization(double alpha);
 // Solves the normal equations non-negatively, then regularizes the solution
 // to the chi-square the confidence level asks for (second or weighted third
 // derivative). The amplitudes end in pNESolution, their chi-square in
-// dChiSquare.
+// dChiSquare. The search polls the keys once per evaluation: a key ends it at
+// once with bInterruptComputation set, and the amplitudes are then no result.
 void regularizeDistribution();
 
 // The objective of the search: x = ln(alpha / dRegAlphaScale); the chi-square

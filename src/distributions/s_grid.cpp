@@ -13,10 +13,12 @@
 #include "distributions/lamm_solution_store.h"
 #include "distributions/normal_equations.h"
 #include "distributions/prior_probabilities.h"
+#include "fegrid/global_grid.h"
 #include "fitting/fit_globals.h"
 #include "models/model_globals.h"
 #include "numerics/nrutil.h"
 #include "numerics/physical_constants.h"
+#include "numerics/whole_number.h"
 #include "plot/error_box.h"
 #include "platform/win.h"
 #include "scandata/distribution_grid_file.h"
@@ -335,6 +337,26 @@ bool lsgsLimitsAccepted(int n)
     return true;
 }
 
+// The stores of a grid that is not laid: none is left for the
+// two-dimensional models to reuse.
+void releaseStores()
+{
+    freeLammSolutionStore(0);
+    freeNormalArrays(0);
+}
+
+// The machine has the memory for a grid of n points and N variables: the
+// distribution and two-dimensional vectors, the Lamm solutions (floats) and
+// the normal-equation set with the copy of its matrix that the solvers
+// factor, in doubles.
+bool gridMemoryAvailable(int n, int N)
+{
+    const double dN = N, dScans = nScans, dPoints = nNoiseGridPoints + 1.0;
+    const double dDoubles = 3.0 * n + 3.0 * dN + 0.5 * dN * dScans * dPoints + (dN + 1.0) * (dScans + 1.0 + dPoints) +
+                            (4.0 * dN + 10.0) * (dN + 1.0);
+    return dDoubles < 1e18 && memoryAvailableForDoubles(static_cast<size_t>(dDoubles));
+}
+
 }  // namespace
 
 std::string gridSettingsRefusal(double dResolution, double dMin, double dMax)
@@ -363,6 +385,21 @@ std::string gridSettingsRefusal(double dResolution, double dMin, double dMax)
     return std::string();
 }
 
+std::string ff0GridRefusal(double dResolution, double dMin, double dMax)
+{
+    char sz[200];
+    if (!(dResolution >= 2)) {
+        std::snprintf(sz, sizeof sz, "the f/f0 grid needs a resolution of at least 2 (not %g)", dResolution);
+        return sz;
+    }
+    if (!(dMin < dMax)) {
+        std::snprintf(sz, sizeof sz, "the f/f0 grid needs its lower limit below its upper limit (not %g to %g)",
+                      dMin, dMax);
+        return sz;
+    }
+    return std::string();
+}
+
 unsigned char setupSGrid()
 {
     bDistPlotBuilt = 0;
@@ -374,24 +411,29 @@ unsigned char setupSGrid()
     // that none of an earlier run is taken for this one's, and no stores, so
     // that the two-dimensional models do not reuse those of the grid just
     // released. A serialised fit shows no box: its set ends without files,
-    // as after any run that computed nothing.
-    if (!bSGridFromFile && !bBoundaryAnalysisMode) {
-        const std::string why = gridSettingsRefusal(fSGridResolution, fSMin, fSMax);
-        if (!why.empty()) {
-            freeLammSolutionStore(0);
-            freeNormalArrays(0);
-            if (!bSerialFitRunning)
-                win::MessageBox(nullptr, (why + ": nothing is computed").c_str(), "ERROR", win::MB_OK);
-            return 0;
-        }
+    // as after any run that computed nothing. The f/f0 grid of the
+    // two-dimensional models is judged also beside an s grid from the file.
+    std::string why;
+    if (!bSGridFromFile && !bBoundaryAnalysisMode) why = gridSettingsRefusal(fSGridResolution, fSMin, fSMax);
+    if (why.empty() && isTwoDimensionalModel()) why = ff0GridRefusal(fFf0Resolution, fFf0Min, fFf0Max);
+    if (!why.empty()) {
+        releaseStores();
+        if (!bSerialFitRunning) win::MessageBox(nullptr, (why + ": nothing is computed").c_str(), "ERROR", win::MB_OK);
+        return 0;
     }
 
-    int n = static_cast<int>(std::floor(fSGridResolution));
-    if (flotationModel())
-        n = bFlotationOnly ? nFlotationResolution : static_cast<int>(std::trunc(nFlotationResolution + fSGridResolution));
+    int n = floorToInt(fSGridResolution);
+    if (flotationModel()) n = bFlotationOnly ? nFlotationResolution : truncToInt(nFlotationResolution + fSGridResolution);
     if (n < 0) n = 0;
-    allocDistributionVectors(n);
     const bool bTwoDimensional = isTwoDimensionalModel();
+    // Memory is committed lazily here: a grid whose arrays the machine cannot
+    // hold would be promised them and the program killed as they are filled.
+    if (!gridMemoryAvailable(n, bTwoDimensional ? nCsGridTotal : n)) {
+        releaseStores();
+        showErrorMessage("could not allocate arrays, increase memory or take fewer scans", 0);
+        return 0;
+    }
+    allocDistributionVectors(n);
     if (bTwoDimensional) allocCsFf0Arrays(nCsGridTotal, static_cast<int>(std::trunc(fFf0Resolution)));
 
     if (bDLSData) {

@@ -21,10 +21,10 @@ struct LastGridSettings {
 extern LastGridSettings lastGridSettings;
 
 // 1 when grid, plot and stores are ready; 0 when the run must stop (grid
-// settings refused by gridSettingsRefusal, a failed file read, a refused
-// limit warning, a failed allocation of the stores or of the M(s) table).
-// A refusal of the settings says so (no box in a serialised fit) and leaves
-// no distribution.
+// settings refused by gridSettingsRefusal or ff0GridRefusal, a failed file
+// read, a refused limit warning, a failed allocation of the stores or of the
+// M(s) table). A refusal of the settings says so (no box in a serialised
+// fit) and leaves no distribution; stores that cannot be had are said too.
 unsigned char setupSGrid();
 
 // Why a grid of this resolution from smin to smax cannot be laid, empty when
@@ -33,6 +33,10 @@ unsigned char setupSGrid();
 // for a grid of one point, which lies at a limit). For the grid of the
 // current model; a grid read from the file is not judged by it.
 std::string gridSettingsRefusal(double dResolution, double dMin, double dMax);
+// Why the f/f0 grid of the two-dimensional models cannot be laid with this
+// resolution from min to max, empty when it can: fewer than two values (the
+// resolution counts whole values), or a lower limit not below the upper one.
+std::string ff0GridRefusal(double dResolution, double dMin, double dMax);
 
 // An s grid out[1..n] from smin to smax, linear below smin* and with steps
 // growing in proportion to s above it (n >= 11 and smin < smin* < smax),

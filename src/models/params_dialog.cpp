@@ -392,6 +392,13 @@ bool TParamsBox::CanClose()
         !gridSettingsRefusal(textValue(text(405).c_str()), textValue(text(406).c_str()), textValue(text(407).c_str()))
              .empty())
         bOk = false;
+    // The f/f0 grid of c(s,f/f0) in rows 2 and 4 (minimum 412, maximum 414,
+    // resolution 428, taken as its whole part).
+    if (bOk && (bModelCSFf0 || bModelCSFf0OneDiscrete) &&
+        !ff0GridRefusal(std::floor(textValue(text(428).c_str())), textValue(text(412).c_str()),
+                        textValue(text(414).c_str()))
+             .empty())
+        bOk = false;
     if (bOk) return true;
     refuseEntry(HWindow);
     return false;

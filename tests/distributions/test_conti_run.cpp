@@ -54,6 +54,26 @@ void setMovingHatSwitches()
     bAutoFEAlgorithm = 0;
 }
 
+// Six scans of 120 points of one species of 5 S with noise 0.005: a c(s,f/f0)
+// Run on them takes a moment.
+SpeciesScans smallSpecies()
+{
+    SpeciesScans sp;
+    sp.D = diffusionOf(5.0, 1.3);
+    sp.noise = 0.005;
+    sp.nScans = 6;
+    sp.nPoints = 120;
+    return sp;
+}
+
+// The f/f0 grid of c(s,f/f0) in its slots of the parameter vector.
+void setFf0Grid(float fMin, float fMax, float fResolution)
+{
+    pParamValue[10] = fMin;
+    pParamValue[6] = fMax;
+    pParamValue[8] = fResolution;
+}
+
 float totalArea()
 {
     float fArea = 0, fMean = 0, fTotal = 0;
@@ -404,26 +424,39 @@ TEST_F(ContiRunTest, CmOfEquilibriumScansPeaksAtTheMolarMass)
 // and leaves no model and no distribution, so the window does not show the
 // fits, the parameter text or the distribution of the Run before as this
 // one's. Such a Run ended silently with the earlier fits still marked as its
-// model.
+// model; c(s,f/f0) computed on a reversed f/f0 range as it stood.
 TEST_F(ContiRunTest, ARunOnAGridThatCannotBeLaidSaysSoAndLeavesNoModel)
 {
     SpeciesScans sp;
     sp.D = diffusionOf(5.0, 1.3);
     LoadSpecies(sp);
     struct Case {
+        unsigned char* pbModel;
         float fResolution, fMin, fMax;
+        float fFf0Min, fFf0Max, fFf0Resolution;  // of c(s,f/f0)
         const char* szText;
-    } cases[] = {{0.0f, 0.0f, 10.0f, "the grid needs a resolution of at least 1 (not 0): nothing is computed"},
-                 {-5.0f, 0.0f, 10.0f, "the grid needs a resolution of at least 1 (not -5): nothing is computed"},
-                 {50.0f, 20.0f, 15.0f,
-                  "the grid needs its lower limit below its upper limit (not 20 to 15): nothing is computed"}};
+    } cases[] = {
+        {&bModelCS, 0.0f, 0.0f, 10.0f, 0, 0, 0, "the grid needs a resolution of at least 1 (not 0): nothing is computed"},
+        {&bModelCS, -5.0f, 0.0f, 10.0f, 0, 0, 0,
+         "the grid needs a resolution of at least 1 (not -5): nothing is computed"},
+        {&bModelCS, 50.0f, 20.0f, 15.0f, 0, 0, 0,
+         "the grid needs its lower limit below its upper limit (not 20 to 15): nothing is computed"},
+        {&bModelCSFf0, 8.0f, 2.0f, 7.0f, 2.0f, 1.5f, 3.0f,
+         "the f/f0 grid needs its lower limit below its upper limit (not 2 to 1.5): nothing is computed"},
+        {&bModelCSFf0, 8.0f, 2.0f, 7.0f, 1.2f, 1.8f, 0.0f,
+         "the f/f0 grid needs a resolution of at least 2 (not 0): nothing is computed"},
+        {&bModelCSFf0, 8.0f, 2.0f, 7.0f, 1.2f, 1.8f, -3.0f,
+         "the f/f0 grid needs a resolution of at least 2 (not -3): nothing is computed"}};
     for (const Case& c : cases) {
-        ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
+        bModelCS = bModelCSFf0 = 0;
+        ChooseContinuous(c.pbModel, 2.0f, 7.0f, 8, 1.3f, 0.95f);
+        if (bModelCSFf0) setFf0Grid(1.2f, 1.8f, 3.0f);
         window->CmRun();
         headless::processMessages();
         ASSERT_EQ(bModelComputed, 1);
         ASSERT_EQ(pDataPlot->nCurves, 2 * nScans);  // scans and fits
-        ChooseContinuous(&bModelCS, c.fMin, c.fMax, static_cast<int>(c.fResolution), 1.3f, 0.95f);
+        ChooseContinuous(c.pbModel, c.fMin, c.fMax, static_cast<int>(c.fResolution), 1.3f, 0.95f);
+        if (bModelCSFf0) setFf0Grid(c.fFf0Min, c.fFf0Max, c.fFf0Resolution);
         headless::Script script;
         script.expectMessageBox("ERROR", IDOK);
         window->CmRun();
@@ -542,6 +575,66 @@ TEST_F(ContiRunTest, OtherComputationsOfNothingLeaveNoModel)
     ASSERT_EQ(nScans, 3);
     EXPECT_EQ(paintDistributionPlot(), nullptr);
     EXPECT_EQ(nResolution, 0);
+}
+
+// A grid the memory cannot hold is refused with its message before anything
+// is laid (a million points lost their store without a word under an address
+// limit; a billion were promised their vectors and the program killed); a
+// key stops a Run in its Lamm list or in its regularization. Nothing is
+// computed, and the fits of the Run before are not shown as this one's. A
+// key in the list left the earlier fits marked as the model; the search of
+// alpha did not look at the keys (maximum entropy only at a fall-back, hours
+// of steps away on a fine grid).
+TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
+{
+    LoadSpecies(smallSpecies());
+    auto run = [&](headless::Script& script) {
+        window->CmRun();
+        headless::processMessages();
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(bInterruptComputation.load(), 1);
+        EXPECT_EQ(bModelComputed, 0);
+        EXPECT_EQ(pDataPlot->nCurves, nScans);
+        bInterruptComputation = 0;
+    };
+    // in the search of alpha: the second Run of c(s,f/f0) on the same grid
+    // solves no Lamm equations and builds no normal equations, so the search
+    // sees the key first
+    ChooseContinuous(&bModelCSFf0, 2.0f, 7.0f, 8, 1.3f, 0.95f);
+    setFf0Grid(1.2f, 1.8f, 3.0f);
+    window->CmRun();
+    ASSERT_EQ(bModelComputed, 1);
+    {
+        headless::Script script;
+        script.pressKey('X').expectMessageBox("ERROR", IDOK);
+        run(script);
+        EXPECT_TRUE(transcriptShows(script, "user interrupt"));
+    }
+    // a million points of c(s): 8 GB of Lamm solutions, 24 TB of equations
+    bModelCSFf0 = 0;
+    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
+    window->CmRun();
+    ASSERT_EQ(bModelComputed, 1);
+    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 1000000, 1.3f, 0.95f);
+    {
+        headless::Script script;
+        script.expectMessageBox("could not allocate arrays, increase memory or take fewer scans", IDOK);
+        window->CmRun();
+        headless::processMessages();
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(bModelComputed, 0);
+        EXPECT_EQ(pDataPlot->nCurves, nScans);
+        EXPECT_EQ(nResolution, 0);
+        EXPECT_EQ(pDistValues, nullptr);
+    }
+    // in the Lamm list of c(s)
+    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
+    window->CmRun();
+    ASSERT_EQ(bModelComputed, 1);
+    headless::Script script;
+    script.pressKey('X');
+    run(script);
+    EXPECT_FALSE(transcriptShows(script, "MessageBox"));
 }
 
 // The weighted third derivative on a grid of five points: its penalty rows

@@ -342,19 +342,22 @@ TEST_F(TwoDimensionalResult, PointDisplayFollowsTheOptions)
     EXPECT_EQ(pDistPlot->nSymbolSize, nDistSymbolSize);
 }
 
-// One f/f0 value, or fewer two-dimensional points than s points times f/f0
-// values: a grid and a map without cells of no size, and nothing written
-// beyond the arrays.
+// One f/f0 value is no f/f0 grid (the parameter dialog refuses it): the grid
+// says so and lays nothing. Fewer two-dimensional points than s points times
+// f/f0 values: nothing written beyond the arrays.
 TEST_F(TwoDimensionalResult, DegenerateGrids)
 {
     bModelCSFf0 = 1;
     fFf0Resolution = 1.0f;
     nFf0Resolution = 1;
     nCsGridTotal = 10;
-    ASSERT_EQ(setupSGrid(), 1);
-    EXPECT_EQ(pFf0Grid[1], 1.0f);
-    EXPECT_EQ(pCsFf0Ratio[10], 1.0f);
-    EXPECT_EQ(pDistPlot->nSymbolSize, 10);  // no cell extent over zero steps
+    {
+        win::headless::Script script;
+        script.expectMessageBox("ERROR", win::IDOK);
+        ASSERT_EQ(setupSGrid(), 0);
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(pCsFf0Ratio, nullptr);
+    }
     fFf0Resolution = 5.0f;
     nFf0Resolution = 5;
     nCsGridTotal = 7;  // settings out of step

@@ -230,20 +230,21 @@ TEST(MaxEntropy, PointsTheDataDoNotSeeGainNoSignal)
     pPriorProbability = nullptr;
 }
 
-// A key during the search ends it at its next fall-back with the notice and
-// the amplitudes of the best alpha.
+// A key during the search ends it at once, in the Marquardt loop of the
+// first alpha, without a notice: the flag stays set for the caller, which
+// takes no distribution from it. The search went on to its next fall-back
+// (on a fine grid hours of steps away) and the run showed what it had then.
 TEST(MaxEntropy, AKeyEndsTheSearch)
 {
     csProblem(20);
     fConfidenceLevel = 0.95f;
     win::headless::Script script;
     script.pressKey('K');
-    script.expectMessageBox("ATTENTION", win::IDOK);
     regularizeMaxEntropy();
-    ASSERT_EQ(script.lines().size(), 1u);
-    EXPECT_NE(script.lines()[0].find("caught in local minimum or user interrupt at P = "), std::string::npos);
-    for (int i = 1; i <= 20; i++) EXPECT_GE(pNESolution[i], 1e-20);
-    EXPECT_EQ(bInterruptComputation.load(), 0);
+    EXPECT_TRUE(script.lines().empty());
+    EXPECT_EQ(bInterruptComputation.load(), 1);
+    EXPECT_FLOAT_EQ(fRegLogAlpha, std::log(1e-4f));
+    bInterruptComputation = 0;
 }
 
 // A local minimum of the excess above the target ends the search with the

@@ -88,4 +88,16 @@ TEST(NormalEquations, MemoryThatCannotBeHadIsSaidAndNotFatal)
     EXPECT_EQ(shownErrorMessages()[0], "could not allocate arrays, increase memory or take fewer scans");
     EXPECT_EQ(errorBoxQuitRequests(), 0);
     EXPECT_EQ(pNEMatrix, nullptr);  // the old set went first
+
+    // The Lamm-solution store too, which a fine grid fills before the normal
+    // arrays (10 scans of 200 points and 1e6 points need 8 GB): it failed
+    // without a word, and the Run computed nothing and said nothing.
+    clearShownErrorMessages();
+    ASSERT_TRUE(allocLammSolutionStore(2, 2, 2));
+    script.expectMessageBox("could not allocate arrays, increase memory or take fewer scans", win::IDOK);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(allocLammSolutionStore(20000000, 1000, 1000));
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(shownErrorMessages().size(), 1u);
+    EXPECT_EQ(pLammSolutions, nullptr);
 }

@@ -441,6 +441,18 @@ TEST_F(ParamsDialogTest, AContinuousGridTooSmallOrWithoutRangeIsRefused)
     };
     const std::vector<std::vector<Case>> entries = {
         {{405, "-5"}}, {{405, "0"}}, {{406, "20"}, {407, "15"}}, {{406, "10"}, {407, "10"}}};
+    // OK with the entries refused, then Cancel
+    auto refused = [&](unsigned n, const std::vector<Case>& entry) {
+        const std::string szTemplate = std::to_string(paramsDialogTemplate());
+        headless::DialogAnswer answer;
+        for (const Case& c : entry) answer.set(c.nId, c.szText);
+        headless::Script script;
+        script.expectDialog(szTemplate, answer)
+            .expectMessageBox("Input Error", IDOK)
+            .expectDialog(szTemplate, headless::DialogAnswer().cancel());
+        command(212);
+        EXPECT_EQ(script.pending(), 0u) << n << " " << entry[0].nId << " " << entry[0].szText;
+    };
     for (const unsigned n : {275u, 514u, 526u, 531u, 548u, 870u, 602u, 603u, 872u, 587u, 1117u, 585u, 1100u, 595u,
                              598u, 887u, 511u, 510u, 539u, 950u, 288u, 235u}) {
         command(198);
@@ -452,14 +464,7 @@ TEST_F(ParamsDialogTest, AContinuousGridTooSmallOrWithoutRangeIsRefused)
         for (const std::vector<Case>& entry : entries) {
             // resolution 0: the flotation model's grid of its flotation points alone
             if (n == 1117 && std::string(entry[0].szText) == "0") continue;
-            headless::DialogAnswer answer;
-            for (const Case& c : entry) answer.set(c.nId, c.szText);
-            headless::Script script;
-            script.expectDialog(szTemplate, answer)
-                .expectMessageBox("Input Error", IDOK)
-                .expectDialog(szTemplate, headless::DialogAnswer().cancel());
-            command(212);
-            EXPECT_EQ(script.pending(), 0u) << n << " " << entry[0].nId << " " << entry[0].szText;
+            refused(n, entry);
             EXPECT_EQ(pParamValue[9], 50.0f) << n;
             EXPECT_EQ(pParamValue[1], 1.0f) << n;
             EXPECT_EQ(pParamValue[5], 10.0f) << n;
@@ -494,6 +499,28 @@ TEST_F(ParamsDialogTest, AContinuousGridTooSmallOrWithoutRangeIsRefused)
     EXPECT_EQ(script.pending(), 0u);
     EXPECT_TRUE(bSGridFromFile);
     headless::setPolicy(headless::Policy::FailOnUnexpected);
+
+    // The f/f0 grid of the c(s,f/f0) dialogs likewise: an f/f0 range (412 to
+    // 414) that does not rise, fewer than two f/f0 values (the whole part of
+    // 428). They were taken, refused only afterwards, and kept after Cancel.
+    bUseMolarMass = 1;  // (the models describe by M and s)
+    const std::vector<std::vector<Case>> ff0Entries = {
+        {{412, "2"}, {414, "1.5"}}, {{412, "1.5"}, {414, "1.5"}}, {{428, "1.9"}}, {{428, "0"}}, {{428, "-3"}}};
+    for (const unsigned n : {595u, 598u}) {
+        command(n);
+        pParamValue[1] = 1.0f;  // an s grid the dialog takes
+        pParamValue[5] = 10.0f;
+        pParamValue[9] = 50.0f;
+        pParamValue[10] = 1.2f;
+        pParamValue[6] = 1.8f;
+        pParamValue[8] = 3.0f;
+        for (const std::vector<Case>& entry : ff0Entries) {
+            refused(n, entry);
+            EXPECT_EQ(pParamValue[10], 1.2f) << n;
+            EXPECT_EQ(pParamValue[6], 1.8f) << n;
+            EXPECT_EQ(pParamValue[8], 3.0f) << n;
+        }
+    }
 }
 
 TEST_F(ParamsDialogTest, ALogGridFromZeroIsSwitchedOffAndTheDialogComesBack)

@@ -454,6 +454,8 @@ bool calcSetLsgDistribution(int nFirst, int nLast)
     // 4.
     nNEQSize = n;
     regularizeDistribution();
+    // the search polls the keys per evaluation; a key it saw stops the run too
+    if (bInterruptComputation.exchange(0)) bStopFit = 1;
     if (keyStopsFit()) return false;
     // 5. grid s beyond the fit range in the set's first scan cannot be seen
     const double tFirst = pScanHeaders[pScanTimeOrder[nFirst]].time;

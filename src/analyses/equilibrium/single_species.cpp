@@ -147,10 +147,7 @@ bool equilibriumTINoiseDetermined()
 
 bool allocEquilibriumArrays()
 {
-    if (!allocLammSolutionStore(nScans, nScans, nNoiseGridPoints)) {
-        showErrorMessage("could not allocate arrays, increase memory or take fewer scans", 0);
-        return false;
-    }
+    if (!allocLammSolutionStore(nScans, nScans, nNoiseGridPoints)) return false;
     if (!allocNormalArrays(nScans, nScans, nNoiseGridPoints)) {
         freeLammSolutionStore(nScans);
         return false;
