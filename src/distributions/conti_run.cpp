@@ -727,10 +727,14 @@ ERunEnd runContiSedSteps(TXLAWindow* pWindow)
     // 25. A key in the normal equations, or in the regularization (whose
     // searches end at once on it), leaves the flag set for the caller.
     if (!bInterruptComputation) {
-        if (!b2D)
+        if (!b2D) {
             regularizeOneDimensional(pWindow);
-        else
+        } else {
+            // the penalty of the two-dimensional grid runs over its slices of
+            // nResolution s points each
+            nNEQSize = nResolution;
             regularizeDistribution();
+        }
     }
     const bool bInterrupted = bInterruptComputation != 0;
     if (bInterrupted) {

@@ -637,6 +637,32 @@ TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
     EXPECT_FALSE(transcriptShows(script, "MessageBox"));
 }
 
+// c(s,f/f0) is regularized over its own grid of s points in each f/f0 slice:
+// its penalty took the size of the one-dimensional Run before (none in a
+// fresh program, so the confidence level did nothing; 50 points after a c(s)
+// Run of 50, written past the matrix of 8 x 3 variables).
+TEST_F(ContiRunTest, TheTwoDimensionalGridIsRegularizedOverItsOwnPoints)
+{
+    LoadSpecies(smallSpecies());
+    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
+    window->CmRun();
+    ASSERT_EQ(bModelComputed, 1);
+    bModelCS = 0;
+    double dChiSquareAt[2] = {0.0, 0.0};
+    for (int k : {0, 1}) {
+        ChooseContinuous(&bModelCSFf0, 2.0f, 7.0f, 8, 1.3f, k == 0 ? 0.68f : 0.99f);
+        setFf0Grid(1.2f, 1.8f, 3.0f);
+        window->CmRun();
+        headless::processMessages();
+        ASSERT_EQ(bModelComputed, 1);
+        EXPECT_GT(dChiSquare, dChiSquareUnreg) << k;
+        dChiSquareAt[k] = dChiSquare;
+    }
+    // a higher confidence level allows the fit more chi-square for the smoothness
+    EXPECT_GT(dChiSquareAt[1], dChiSquareAt[0]);
+    bModelCSFf0 = 0;
+}
+
 // The weighted third derivative on a grid of five points: its penalty rows
 // are those of a longer block, the chi-square ratio has a maximum short of
 // the target of P = 3, and the search for alpha walked to and fro between
