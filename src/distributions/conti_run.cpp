@@ -31,6 +31,7 @@
 #include "lamm/lamm_ideal.h"
 #include "models/model_evaluation.h"
 #include "models/model_globals.h"
+#include "numerics/error_stop.h"
 #include "numerics/nrutil.h"
 #include "numerics/physical_constants.h"
 #include "platform/win.h"
@@ -720,6 +721,15 @@ ERunEnd runContiSedSteps(TXLAWindow* pWindow)
     if (!bFitRunning) runText(pWindow, 10, 70, "calculating distribution, adjusting variance ratio  ");
     win::HDC dc = pWindow ? pWindow->GetDC() : nullptr;
     CProgressLine* pProgress = new CProgressLine;
+    auto releaseProgress = [&] {
+        if (!pProgress) return;
+        if (dc) pWindow->ReleaseDC(dc);
+        if (pWindow) pProgress->Hide(pWindow);
+        delete pProgress;
+        pProgress = nullptr;
+    };
+    // at step 27, or on the way out when the regularization abandons the run
+    CScopeExit releaseOnAbandon(releaseProgress);
     pProgress->SetColorOrange();
     // beside the label "calculating normal equations" when the window's
     // context can place it, else below it
@@ -746,9 +756,7 @@ ERunEnd runContiSedSteps(TXLAWindow* pWindow)
     if (bBufferMismatch && !bInterrupted) dBufferSignal = pNESolution[1];
     // 27.
     log(pWindow, "\n RunContiSed cleanup start");
-    if (dc) pWindow->ReleaseDC(dc);
-    if (pWindow) pProgress->Hide(pWindow);
-    delete pProgress;
+    releaseProgress();
     if (bSkipRegularization) return ERunEnd::StoppedAfterDetection;
     // a stopped run has no distribution of its own to finish: no model
     if (bInterrupted) {
@@ -763,7 +771,15 @@ ERunEnd runContiSedSteps(TXLAWindow* pWindow)
 
 void RunContiSed(TXLAWindow* pWindow)
 {
-    const ERunEnd end = runContiSedSteps(pWindow);
+    ERunEnd end = ERunEnd::StoppedAfterDetection;
+    // A computation the data make impossible (more grid points than the F
+    // test of the regularization has degrees of freedom, a singular matrix)
+    // is abandoned with its message; it computed nothing, and the clean-up
+    // below runs as after any stop.
+    if (!runAbandonable([&] { end = runContiSedSteps(pWindow); })) {
+        bModelComputed = 0;
+        end = ERunEnd::StoppedAfterDetection;
+    }
     // A stop after the detection transform shows the scale the user chose
     // again; the finishing step has done so already, and a fit's trial runs
     // keep the transformed values.

@@ -637,6 +637,36 @@ TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
     EXPECT_FALSE(transcriptShows(script, "MessageBox"));
 }
 
+// More grid points than the data have points: no degrees of freedom for the
+// regularization's F test, whose refusal abandons the Run. The Run leaves no
+// model and the program as a Run leaves it (not busy, the finite-element
+// choice automatic again); it left the earlier fits as the model, the mouse
+// ignored as in a Run and the moving grid chosen for the next models.
+TEST_F(ContiRunTest, ARunAbandonedInItsRegularizationLeavesNoModel)
+{
+    LoadSpecies(smallSpecies());
+    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 20, 1.3f, 0.95f);
+    window->CmRun();
+    ASSERT_EQ(bModelComputed, 1);
+    // a window of about 30 points of the common radii, 180 in the six scans
+    fFitLeftLim = 6.90f;
+    fFitRightLim = 6.93f;
+    updateLeftFitLimit();
+    updateRightFitLimit();
+    ASSERT_LT((nNoiseGridLast - nNoiseGridFirst + 1) * nScans, 200);
+    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 200, 1.3f, 0.95f);
+    headless::Script script;
+    script.expectMessageBox("degrees of freedom below 1 in fStatCriticalRatio", IDOK);
+    window->CmRun();
+    headless::processMessages();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(bModelComputed, 0);
+    EXPECT_EQ(pDataPlot->nCurves, nScans);
+    EXPECT_EQ(window->bRunning, 0);
+    EXPECT_EQ(bClaverie, 1);
+    EXPECT_EQ(bMovingHat, 0);
+}
+
 // c(s,f/f0) is regularized over its own grid of s points in each f/f0 slice:
 // its penalty took the size of the one-dimensional Run before (none in a
 // fresh program, so the confidence level did nothing; 50 points after a c(s)
