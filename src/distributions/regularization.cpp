@@ -42,10 +42,16 @@ namespace {
 
 // Element (r, s) of the second-derivative penalty D2'D2 on a block of N
 // variables. Rows are told by position: first, second, second-to-last, last,
-// interior, the first matching rule winning (blocks shorter than the stencils
-// are not a designed case).
+// interior, the first matching rule winning. A block of three (three f/f0
+// slices) has the one second difference (1 -2 1), whose square the stencils
+// of the longer blocks are not; shorter blocks have none.
 double secondDerivativeElement(int r, int s, int N)
 {
+    if (N < 4) {
+        static const double only[] = {1, -2, 1};
+        if (N < 3 || r < 1 || r > 3 || s < 1 || s > 3) return 0.0;
+        return only[r - 1] * only[s - 1];
+    }
     static const double first[] = {1, -2, 1};
     static const double second[] = {-2, 5, -4, 1};
     static const double interior[] = {1, -4, 6, -4, 1};
@@ -101,16 +107,17 @@ double thirdDerivativeElement(int r, int s, int N)
     return row[s - nStart];
 }
 
-// First-difference penalty on the two end pairs of N slices.
+// First-difference penalty on the two end pairs of N slices: the sum of the
+// squares of both differences, so that with three slices, where the pairs
+// share the middle slice, it is counted twice on the diagonal (taken once it
+// made the penalty indefinite: roughness lowered it); two slices are one pair.
 double endPairElement(int k, int l, int N)
 {
     auto pair = [](int a, int b, int lo) -> double {
         if ((a == lo || a == lo + 1) && (b == lo || b == lo + 1)) return a == b ? 1.0 : -1.0;
         return 0.0;
     };
-    double e = pair(k, l, 1);
-    if (e == 0.0) e = pair(k, l, N - 1);
-    return e;
+    return pair(k, l, 1) + (N > 2 ? pair(k, l, N - 1) : 0.0);
 }
 
 void copyNormalMatrix(int n)
