@@ -584,7 +584,10 @@ TEST_F(ContiRunTest, OtherComputationsOfNothingLeaveNoModel)
 // computed, and the fits of the Run before are not shown as this one's. A
 // key in the list left the earlier fits marked as the model; the search of
 // alpha did not look at the keys (maximum entropy only at a fall-back, hours
-// of steps away on a fine grid).
+// of steps away on a fine grid). More grid points than the fit window has
+// data leave the F test of the regularization no degrees of freedom, which
+// abandons the Run: that left the earlier fits as the model, the window busy
+// (the mouse ignored) and the moving grid chosen for the next models.
 TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
 {
     LoadSpecies(smallSpecies());
@@ -615,18 +618,39 @@ TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
     ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
     window->CmRun();
     ASSERT_EQ(bModelComputed, 1);
-    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 1000000, 1.3f, 0.95f);
-    {
+    auto refusedRun = [&](const char* szBox) {
         headless::Script script;
-        script.expectMessageBox("could not allocate arrays, increase memory or take fewer scans", IDOK);
+        script.expectMessageBox(szBox, IDOK);
         window->CmRun();
         headless::processMessages();
-        EXPECT_EQ(script.pending(), 0u);
-        EXPECT_EQ(bModelComputed, 0);
-        EXPECT_EQ(pDataPlot->nCurves, nScans);
-        EXPECT_EQ(nResolution, 0);
-        EXPECT_EQ(pDistValues, nullptr);
-    }
+        EXPECT_EQ(script.pending(), 0u) << szBox;
+        EXPECT_EQ(bModelComputed, 0) << szBox;
+        EXPECT_EQ(pDataPlot->nCurves, nScans) << szBox;
+        EXPECT_EQ(window->bRunning, 0) << szBox;
+    };
+    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 1000000, 1.3f, 0.95f);
+    refusedRun("could not allocate arrays, increase memory or take fewer scans");
+    EXPECT_EQ(nResolution, 0);
+    EXPECT_EQ(pDistValues, nullptr);
+    // 200 points on a window of about 30 points of the common radii, 180 in
+    // the six scans
+    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
+    window->CmRun();
+    ASSERT_EQ(bModelComputed, 1);
+    const float fLeftKept = fFitLeftLim, fRightKept = fFitRightLim;
+    fFitLeftLim = 6.90f;
+    fFitRightLim = 6.93f;
+    updateLeftFitLimit();
+    updateRightFitLimit();
+    ASSERT_LT((nNoiseGridLast - nNoiseGridFirst + 1) * nScans, 200);
+    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 200, 1.3f, 0.95f);
+    refusedRun("degrees of freedom below 1 in fStatCriticalRatio");
+    EXPECT_EQ(bClaverie, 1);
+    EXPECT_EQ(bMovingHat, 0);
+    fFitLeftLim = fLeftKept;
+    fFitRightLim = fRightKept;
+    updateLeftFitLimit();
+    updateRightFitLimit();
     // in the Lamm list of c(s)
     ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
     window->CmRun();
@@ -635,36 +659,6 @@ TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
     script.pressKey('X');
     run(script);
     EXPECT_FALSE(transcriptShows(script, "MessageBox"));
-}
-
-// More grid points than the data have points: no degrees of freedom for the
-// regularization's F test, whose refusal abandons the Run. The Run leaves no
-// model and the program as a Run leaves it (not busy, the finite-element
-// choice automatic again); it left the earlier fits as the model, the mouse
-// ignored as in a Run and the moving grid chosen for the next models.
-TEST_F(ContiRunTest, ARunAbandonedInItsRegularizationLeavesNoModel)
-{
-    LoadSpecies(smallSpecies());
-    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 20, 1.3f, 0.95f);
-    window->CmRun();
-    ASSERT_EQ(bModelComputed, 1);
-    // a window of about 30 points of the common radii, 180 in the six scans
-    fFitLeftLim = 6.90f;
-    fFitRightLim = 6.93f;
-    updateLeftFitLimit();
-    updateRightFitLimit();
-    ASSERT_LT((nNoiseGridLast - nNoiseGridFirst + 1) * nScans, 200);
-    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 200, 1.3f, 0.95f);
-    headless::Script script;
-    script.expectMessageBox("degrees of freedom below 1 in fStatCriticalRatio", IDOK);
-    window->CmRun();
-    headless::processMessages();
-    EXPECT_EQ(script.pending(), 0u);
-    EXPECT_EQ(bModelComputed, 0);
-    EXPECT_EQ(pDataPlot->nCurves, nScans);
-    EXPECT_EQ(window->bRunning, 0);
-    EXPECT_EQ(bClaverie, 1);
-    EXPECT_EQ(bMovingHat, 0);
 }
 
 // c(s,f/f0) is regularized over its own grid of s points in each f/f0 slice:
