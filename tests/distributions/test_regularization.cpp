@@ -204,6 +204,25 @@ TEST(RegularizationTerms, TwoDimensionalPenalty)
     EXPECT_NEAR(addedTerm(1, 1), alpha * f * 11.0, 1e-12);
     EXPECT_NEAR(addedTerm(2, 2), alpha * 1.0 + alpha * f * 11.0, 1e-12);
     EXPECT_EQ(addedTerm(1, 2), 0.0);
+
+    // Three slices: the one second difference (1 -2 1) squared and both end
+    // pairs' first differences, which share the middle slice, so the f/f0
+    // penalty is a sum of squares (positive semi-definite).
+    bModelCSFf0OneDiscrete = 0;
+    bModelCSFf0 = 1;
+    const int n3 = ns * 3;
+    randomEquations(n3, 7);
+    nNEQSize = ns;
+    nCsGridTotal = n3;
+    fFf0Resolution = 3.0f;
+    addRegularization(alpha);
+    const double F3[3][3] = {{11, -12, 1}, {-12, 24, -12}, {1, -12, 11}};
+    for (int k = 1; k <= 3; k++)
+        for (int l = 1; l <= 3; l++) {
+            const int a = (k - 1) * ns + 2, b = (l - 1) * ns + 2;
+            EXPECT_NEAR(addedTerm(a, b), alpha * f * F3[k - 1][l - 1] + (k == l ? alpha * S[1] : 0.0), 1e-12)
+                << "slices " << k << "," << l;
+        }
 }
 
 // P = 0.95 with 1000 degrees of freedom: the F-statistics target, reached to
