@@ -32,5 +32,5 @@ scripts/run-test-shards.sh "$BUILD_DIR"
 # sanitized program (built with the tests, which start it): each must end, end
 # with 0 only with a result, leave its data folder as it was and make the
 # sanitizers say nothing (docs/app.md, "Hostile inputs").
-python3 tests/hostile/hostile_run.py --morvex "$BUILD_DIR/morvex" --sample 16 --scans 10 --limit 90 --jobs 2 \
+python3 tests/hostile/hostile_run.py --morvex "$BUILD_DIR/morvex" --sample 20 --scans 10 --limit 90 --jobs 2 \
   --threads 1 --quiet

@@ -77,14 +77,17 @@ class Case:
     """One input: a name, its kind (for the sample) and how it is made;
     expect(c, code, text), when given, says what is wrong with how the run
     ended (empty when nothing is); race, when given, is the mode of a stale
-    lock file under which two runs are started together into one folder."""
+    lock file under which two runs are started together into one folder;
+    swap, when given, is the folder ("fits", "residuals" or "results") that
+    another user puts a link to the data folder in place of during the run."""
 
-    def __init__(self, name, kind, make, expect=None, race=None):
+    def __init__(self, name, kind, make, expect=None, race=None, swap=None):
         self.name = name
         self.kind = kind
         self.make = make
         self.expect = expect
         self.race = race
+        self.swap = swap
 
 
 class Input:
@@ -275,6 +278,44 @@ def temperature_end_cases():
             def expect(c, code, text):
                 return "" if code == 0 else "a temperature in the range refused or failed (exit %s)" % code
             cases.append(Case("scan-temperature-%s-%s" % (v, which), "header-temperature", make, expect))
+    return cases
+
+
+def disagreeing_scan_cases():
+    """One scan, neither the first nor the last, whose header values lie in
+    their ranges but disagree with the other scans': a speed of its own, a
+    title byte that loses its time-stamp mark, a header cut to three fields
+    (no speed, time or wavelength), a time that makes it the first scan. The
+    run is refused with 1 or 2 and names the scan's file."""
+    def field(index, v):
+        def edit(c, n):
+            h = c.header(n)
+            h[index] = v
+            c.set_header(n, h)
+        return edit
+
+    def title_byte(c, n):
+        lines = c.read(n)
+        lines[0] = "\xF1" + lines[0]
+        c.write(n, lines)
+
+    def three_fields(c, n):
+        c.set_header(n, c.header(n)[:3])
+
+    edits = [("rpm-%s" % v, field(3, v)) for v in ("10000000", "1", "9999999.99", "0")]
+    edits += [("title-byte", title_byte), ("header-three-fields", three_fields), ("time-0.5", field(4, "0.5"))]
+    cases = []
+    for label, edit in edits:
+        def make(c, edit=edit):
+            c.damaged = c.rng.randint(2, c.n - 1)
+            edit(c, c.damaged)
+
+        def expect(c, code, text):
+            name = "%05d.RA1" % c.damaged
+            if code not in (1, 2) or name not in text:
+                return "a scan that disagrees with the others not refused by its name %s (exit %s)" % (name, code)
+            return ""
+        cases.append(Case("scan-disagrees-%s" % label, "disagree", make, expect))
     return cases
 
 
@@ -748,6 +789,26 @@ def lock_race_cases(trials):
     return cases
 
 
+def swap_cases():
+    """A results folder that every user may write (a lab's shared folder):
+    once the run has taken it, another user (nobody, where the script runs as
+    root) puts a link to the data folder in place of its fits or residuals
+    folder, or of the results folder itself (moved aside to "moved" of the
+    input's folder, which every user may write too). Nothing is written
+    through the link (the data folder stays as it was); the run ends with 1
+    and names the folder."""
+    said = {"fits": "is no folder of its own but a link", "residuals": "is no folder of its own but a link",
+            "results": "was moved or replaced during the run"}
+    cases = []
+    for sub in ("fits", "residuals", "results"):
+        def expect(c, code, text, sub=sub):
+            if code != 1 or said[sub] not in text:
+                return "a %s folder swapped for a link during the run not said with 1 (exit %s)" % (sub, code)
+            return ""
+        cases.append(Case("swap-%s-for-link-to-data" % sub, "swap", lambda c: None, expect, swap=sub))
+    return cases
+
+
 def path_cases():
     def results_at(path_of):
         def make(c):
@@ -861,7 +922,8 @@ def all_cases():
     cases = (byte_flip_cases() + header_field_cases() + refused_header_cases() + temperature_end_cases()
              + signal_cases() + radius_cases()
              + point_count_cases() + time_cases() + file_cases() + entry_cases() + key_cases() + model_cases()
-             + xml_cases() + path_cases() + layout_cases() + lock_race_cases(RACE_TRIALS))
+             + xml_cases() + path_cases() + layout_cases() + lock_race_cases(RACE_TRIALS)
+             + disagreeing_scan_cases() + swap_cases())
     names = [c.name for c in cases]
     dup = {n for n in names if names.count(n) > 1}
     assert not dup, "two inputs of one name: %s" % sorted(dup)
@@ -1021,6 +1083,14 @@ class Outcome:
 BESIDE_THE_PROGRAM = ("help.html", "sounds")
 
 
+def ancestors(path):
+    """The folders above path, nearest first."""
+    parent = os.path.dirname(path)
+    while parent != path:
+        yield parent
+        path, parent = parent, os.path.dirname(parent)
+
+
 def copy_for_other_user(args, scratch):
     """The program as the user nobody runs it: a copy, with what it reads
     beside itself, in the folder "program" of the scratch folder, since the
@@ -1116,6 +1186,45 @@ def race_for_folder(case, args, c, folder):
     return code, any(r[1] for r in runs), "".join(r[2] for r in runs), problems
 
 
+def swap_during_run(case, args, c, folder, config):
+    """The run started into a results folder every user may write; once it
+    has taken the folder (its lock file is there), the other user puts a
+    link to the data folder in place of the case's folder (the one there
+    moved aside). Exit code, killed, output and the problems."""
+    other = os.geteuid() == 0
+    os.makedirs(c.results)
+    for d in (os.path.dirname(folder), c.data):
+        os.chmod(d, 0o755)
+    for d in (folder, c.results):
+        os.chmod(d, 0o777)
+    if case.swap == "results":
+        path, aside = c.results, os.path.join(folder, "moved")
+    else:
+        path = os.path.join(c.results, case.swap)
+        aside = path + ".aside"
+    proc = start_run(args, c, folder, config, False)
+    lock = os.path.join(c.results, ".morvex-run.lock")
+    problems = []
+    while not os.path.exists(lock) and proc.poll() is None:
+        time.sleep(0.005)
+    if proc.poll() is None:
+        # as the other user: move the folder aside where there is one, then the link
+        script = 'if [ -e "$1" ] || [ -L "$1" ]; then mv -T "$1" "$2"; fi; ln -s -T "$3" "$1"'
+        swap = subprocess.run(["/bin/sh", "-c", script, "sh", path, aside, c.data], cwd="/",
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              **(dict(user=65534, group=65534, extra_groups=[]) if other else {}))
+        if swap.returncode != 0:
+            problems.append("the swap failed: %s" % swap.stdout.decode("utf-8", "replace").strip()[-200:])
+    else:
+        problems.append("the run ended before it took the folder")
+    code, killed, text = end_run(proc, args.limit)
+    with open(os.path.join(folder, "output.txt"), "w", encoding="utf-8") as f:
+        f.write(text)
+    if os.path.islink(path):
+        os.remove(path)  # the other user's link, not the run's
+    return code, killed, text, problems
+
+
 def run_case(case, args, scratch):
     out = Outcome(case)
     folder = os.path.join(scratch, case.name)
@@ -1140,6 +1249,8 @@ def run_case(case, args, scratch):
     # the data folder, and the folder of the input (which holds the parent of
     # the results folder) without the results folder
     skip = ("config", "config1", "config2", os.path.relpath(results_abs, folder), os.path.relpath(c.data, folder))
+    if case.swap == "results":
+        skip += ("moved",)  # the other user's
     before_data = folder_state(c.data)
     before_folder = folder_state(folder, skip=skip)
     # a parent of the results folder outside the input's folder (not a
@@ -1151,6 +1262,9 @@ def run_case(case, args, scratch):
     start = time.monotonic()
     if case.race is not None:
         out.code, out.killed, text, problems = race_for_folder(case, args, c, folder)
+        out.problems += problems
+    elif case.swap is not None:
+        out.code, out.killed, text, problems = swap_during_run(case, args, c, folder, config)
         out.problems += problems
     else:
         try:
@@ -1259,7 +1373,11 @@ def main():
         parser.error("the scratch folder must lie outside the source tree")
     os.makedirs(scratch, exist_ok=True)
     args.other_morvex = None
-    if os.geteuid() == 0 and any(c.race is not None for c in cases):
+    if os.geteuid() == 0 and any(c.race is not None or c.swap is not None for c in cases):
+        closed = [d for d in ancestors(scratch) if not os.stat(d).st_mode & stat.S_IXOTH]
+        if closed:
+            parser.error("the races and swaps run as the user nobody, who cannot pass through %s: choose a scratch "
+                         "folder that user can reach (the default lies in the temporary folder)" % closed[0])
         copy_for_other_user(args, scratch)
 
     if not args.quiet:
