@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -13,11 +14,20 @@ using namespace win;
 
 namespace {
 
-std::string tempFolder()
-{
-    char tmpl[] = "/tmp/morvex_filesXXXXXX";
-    return mkdtemp(tmpl);
-}
+// A fresh folder, removed with what it holds when the test is done.
+struct FilesFolder {
+    std::string path;
+    FilesFolder()
+    {
+        char tmpl[] = "/tmp/morvex_filesXXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~FilesFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
 
 bool sameTime(const FILETIME& a, const FILETIME& b)
 {
@@ -28,7 +38,8 @@ bool sameTime(const FILETIME& a, const FILETIME& b)
 
 TEST(FileTimes, SurviveARewrite)
 {
-    std::string p = tempFolder() + "/scan.ra1";
+    const FilesFolder folder;
+    std::string p = folder.path + "/scan.ra1";
     std::ofstream(p) << "first\n";
     // 1 March 2001 12:00:00.1234567 UTC and one hour later.
     FILETIME access = fileTimeFromUnix(983448000, 123456700);
@@ -121,7 +132,8 @@ TEST(Paths, SplittingJoiningAndTheWorkingFolder)
     EXPECT_STREQ(path, "name");
 
     // The fixed Windows folders are the working folder under XDG_CONFIG_HOME.
-    std::string xdg = tempFolder();
+    const FilesFolder folder;
+    std::string xdg = folder.path;
     const char* old = std::getenv("XDG_CONFIG_HOME");
     std::string saved = old ? old : "";
     setenv("XDG_CONFIG_HOME", (xdg + "/").c_str(), 1);

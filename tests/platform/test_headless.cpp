@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/win.h"
@@ -16,11 +17,20 @@ namespace {
 
 int gAnswer;
 
-std::string headlessTempFolder()
-{
-    char tmpl[] = "/tmp/morvex_dialogXXXXXX";
-    return mkdtemp(tmpl);
-}
+// A fresh folder, removed with what it holds when the test is done.
+struct DialogFolder {
+    std::string path;
+    DialogFolder()
+    {
+        char tmpl[] = "/tmp/morvex_dialogXXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~DialogFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
 
 void touch(const std::string& p)
 {
@@ -112,7 +122,8 @@ TEST(Headless, AMissingTranscriptLineFailsTheTest)
 
 TEST(FileDialogs, BufferFormsChecksAndTheCurrentFolder)
 {
-    std::string dir = headlessTempFolder();
+    const DialogFolder folder;
+    const std::string dir = folder.path;
     touch(dir + "/a.ra1");
     touch(dir + "/b.ra2");
     char start[4096];
