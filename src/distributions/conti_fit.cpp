@@ -41,7 +41,6 @@
 namespace {
 
 constexpr float fSimplexTolerance = 0.005f;
-constexpr float fNoResult = 1e10f;
 
 // The models whose finished fit is saved beside the data.
 bool savingModel()

@@ -15,6 +15,10 @@
 
 class TXLAWindow;
 
+// The chi-square (and rmsd) of an evaluation that computed nothing: set
+// before a distribution run, which replaces it only with a solution's.
+constexpr float fNoResult = 1e10f;
+
 // ---------------------------------------------------------------- the drivers
 // Fit of the current continuous model; 1 when the fit ran (also when a key
 // stopped it), 0 when the fit-limit check or the grid set-up refused.

@@ -35,7 +35,6 @@
 namespace {
 
 constexpr float fSimplexTolerance = 0.005f;
-constexpr float fNoResult = 1e10f;
 
 // The last evaluation computed a distribution (a run that refused or failed
 // has said why and leaves nothing to finish).

@@ -23,6 +23,7 @@
 
 #include "app/app_globals.h"
 #include "app/xla_window.h"
+#include "distributions/conti_fit.h"
 #include "distributions/conti_globals.h"
 #include "distributions/conti_run.h"
 #include "distributions/distribution_finish.h"
@@ -160,12 +161,11 @@ bool runContiSedUnregularized(TXLAWindow* pWindow)
     // the chi-square stays at this mark when the window computed no
     // distribution (the run refused the data and said why, or a key cut it
     // short): its model is none, as for a fit's evaluation
-    constexpr double dNoSolution = 1e10;
-    dChiSquare = dNoSolution;
+    dChiSquare = fNoResult;
     RunContiSed(pWindow);
     bSkipRegularization = 0;
     bFinalFitEvaluation = bFinalKept;
-    const bool bComputed = dChiSquare < dNoSolution && pNESolution && pDistValues && pLammSolutions && pNEMeanBasis;
+    const bool bComputed = dChiSquare < fNoResult && pNESolution && pDistValues && pLammSolutions && pNEMeanBasis;
     if (bComputed) {
         calculateTimeCourseFit();
         for (int i = 1; i <= nResolution; i++) pDistValues[i] = static_cast<float>(pNESolution[i]);
