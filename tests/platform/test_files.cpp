@@ -4,30 +4,15 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/win.h"
+#include "platform/temp_folder.h"
 
 using namespace win;
 
 namespace {
-
-// A fresh folder, removed with what it holds when the test is done.
-struct FilesFolder {
-    std::string path;
-    FilesFolder()
-    {
-        char tmpl[] = "/tmp/morvex_filesXXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~FilesFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
 
 bool sameTime(const FILETIME& a, const FILETIME& b)
 {
@@ -38,7 +23,7 @@ bool sameTime(const FILETIME& a, const FILETIME& b)
 
 TEST(FileTimes, SurviveARewrite)
 {
-    const FilesFolder folder;
+    const TempFolder folder("morvex_files");
     std::string p = folder.path + "/scan.ra1";
     std::ofstream(p) << "first\n";
     // 1 March 2001 12:00:00.1234567 UTC and one hour later.
@@ -132,7 +117,7 @@ TEST(Paths, SplittingJoiningAndTheWorkingFolder)
     EXPECT_STREQ(path, "name");
 
     // The fixed Windows folders are the working folder under XDG_CONFIG_HOME.
-    const FilesFolder folder;
+    const TempFolder folder("morvex_files");
     std::string xdg = folder.path;
     const char* old = std::getenv("XDG_CONFIG_HOME");
     std::string saved = old ? old : "";

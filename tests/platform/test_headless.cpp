@@ -6,31 +6,16 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "platform/win.h"
+#include "platform/temp_folder.h"
 
 using namespace win;
 
 namespace {
 
 int gAnswer;
-
-// A fresh folder, removed with what it holds when the test is done.
-struct DialogFolder {
-    std::string path;
-    DialogFolder()
-    {
-        char tmpl[] = "/tmp/morvex_dialogXXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~DialogFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
 
 void touch(const std::string& p)
 {
@@ -122,7 +107,7 @@ TEST(Headless, AMissingTranscriptLineFailsTheTest)
 
 TEST(FileDialogs, BufferFormsChecksAndTheCurrentFolder)
 {
-    const DialogFolder folder;
+    const TempFolder folder("morvex_dialog");
     const std::string dir = folder.path;
     touch(dir + "/a.ra1");
     touch(dir + "/b.ra2");

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/services.h"
+#include "platform/temp_folder.h"
 
 using namespace win;
 
@@ -18,20 +19,15 @@ namespace {
 
 // A fresh folder, removed afterwards with the current folder put back.
 struct ProgramFolder {
-    std::string path;
+    TempFolder folder{"morvex_programs"};
+    const std::string& path = folder.path;
     std::string previous;
     ProgramFolder()
     {
-        char tmpl[] = "/tmp/morvex_programsXXXXXX";
-        path = mkdtemp(tmpl);
         char buf[4096];
         previous = getcwd(buf, sizeof buf) ? buf : "/";
     }
-    ~ProgramFolder()
-    {
-        SetCurrentDirectory(previous.c_str());
-        std::filesystem::remove_all(path);
-    }
+    ~ProgramFolder() { SetCurrentDirectory(previous.c_str()); }
     operator const std::string&() const { return path; }
 };
 
