@@ -162,13 +162,12 @@ bool writeStreamReplacing(const char* path, const std::function<void(FILE* f)>& 
 // A folder held by its descriptor: holdFolder opens the folder at path (the
 // one the path leads to now, as a check of it by path finds it: the caller
 // compares the descriptor's folder with what it checked) and keeps it until
-// releaseFolder. Until
-// then writeFileReplacing, lockFile, lockHolder and unlockFile reach a path
-// under it through the descriptor, and each folder below it on the way
-// without following a link: they act in the folder as it was when it was
-// held, whatever is put at its path later, and a folder below it that is
-// swapped for a link is not gone through (ENOTDIR). The descriptor (for the
-// *at calls of the caller), or -1 with errno.
+// releaseFolder. Until then writeFileReplacing, lockFile, lockHolder and
+// unlockFile reach a path under it through the descriptor, and each folder
+// below it on the way without following a link: they act in the folder as
+// it was when it was held, whatever is put at its path later, and a folder
+// below it that is swapped for a link is not gone through (ENOTDIR). The
+// descriptor (for the *at calls of the caller), or -1 with errno.
 int holdFolder(const char* path);
 void releaseFolder(int fd);
 
