@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/xla_window.h"
 #include "distributions/conti_globals.h"
 #include "platform/win.h"
 #include "plot/error_box.h"
@@ -189,6 +190,7 @@ int readScanListFile(TXLAWindow* pWindow, const char* szPath) {
     for (size_t k = 0; k < names.size(); ++k)
         if (k % static_cast<size_t>(nLoadEveryNth) == 0) taken.push_back(names[k]);
     if (taken.size() > static_cast<size_t>(nMaxScans)) {
+        if (pWindow) pWindow->InvalidateUnlessBatch();  // the set before is gone
         scanErrorBox("too many scans selected", "LOAD ERROR");
         return 0;
     }
@@ -197,7 +199,6 @@ int readScanListFile(TXLAWindow* pWindow, const char* szPath) {
     std::vector<std::string> paths;
     for (const std::string& name : taken) paths.push_back(parts.drive + parts.dir + name);
     setPendingList(paths);
-    (void)pWindow;
     return 1;
 }
 

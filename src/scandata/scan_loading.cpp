@@ -334,6 +334,7 @@ bool afterRead(TXLAWindow* pWindow, const std::string& drive, const std::string&
     if (mixedDataTypes()) {
         bMixedDataTypes = 1;
         freeScanData();
+        pWindow->InvalidateUnlessBatch();
         scanErrorBox("mixed data types", "ERROR");
         return false;
     }
@@ -392,6 +393,7 @@ bool loadPendingList(TXLAWindow* pWindow, bool bReload) {
         if (!readIntoSlot(pWindow, i, src, fRes, nullptr, &reason, &leftOut)) {
             nScans = i;
             freeScanData();
+            pWindow->InvalidateUnlessBatch();
             if (!bReload || !bSerialFitRunning) scanErrorBox(loadErrorText(src.path, reason).c_str(), "LOAD ERROR");
             endProgress(pWindow);
             return false;
@@ -480,6 +482,7 @@ bool LoadAllData(TXLAWindow* pWindow, char* szSelection) {
     if (taken.size() > static_cast<size_t>(nMaxScans)) {
         if (bRealtimeUpdate) bRealtimeError = 1;
         endProgress(pWindow);
+        pWindow->InvalidateUnlessBatch();
         scanErrorBox("too many scans selected", "LOAD ERROR");
         return false;
     }
@@ -511,9 +514,11 @@ bool LoadAllData(TXLAWindow* pWindow, char* szSelection) {
         }
         std::string reason;
         if (!readIntoSlot(pWindow, i, sources[i - 1], fRes, nullptr, &reason, &leftOut)) {
-            // Nothing of a failed load stays: the set is empty while the box is up.
+            // Nothing of a failed load stays: the set is empty while the box
+            // is up, and so is the window.
             nScans = i;
             freeScanData();
+            pWindow->InvalidateUnlessBatch();
             if (bRealtimeUpdate) bRealtimeError = 1;
             endProgress(pWindow);
             scanErrorBox(loadErrorText(sources[i - 1].path, reason).c_str(), "LOAD ERROR");
@@ -647,6 +652,7 @@ void TXLAWindow::AddMoreFiles(char* szSelection) {
     nScans = nNew;
     if (nFailures > 0) {
         releaseScanSet();
+        InvalidateUnlessBatch();
         return;
     }
 

@@ -421,7 +421,15 @@ TEST_F(DataMenuLoadTest, TheProgramsOwnListFileInASelectionIsNoScanAndAFailedLoa
     EXPECT_EQ(std::string(szWindowTitle), caption);
     EXPECT_EQ(std::string(window->GetCaption()), caption);
 
-    // A load that fails drops the set: the caption names no folder.
+    // A load that fails drops the set: the caption names no folder, and the
+    // window no longer shows the scans it released.
+    const win::RECT client = window->GetClientRect();
+    auto drawnPixels = [&] {
+        int n = 0;
+        for (win::COLORREF c : PixelsOf(client)) n += c != win::RGB(255, 255, 255);
+        return n;
+    };
+    EXPECT_GT(drawnPixels(), 0);
     const std::string bad = Folder("bad");
     const std::vector<std::string> badPaths = WriteFiles(bad, 3, "g");
     scantest::writeText(badPaths[1], "not a scan\n");
@@ -433,4 +441,5 @@ TEST_F(DataMenuLoadTest, TheProgramsOwnListFileInASelectionIsNoScanAndAFailedLoa
     EXPECT_EQ(nScans, 0);
     EXPECT_EQ(std::string(szWindowTitle), "Sedimentation Analysis");
     EXPECT_EQ(std::string(window->GetCaption()), "Sedimentation Analysis");
+    EXPECT_EQ(drawnPixels(), 0);
 }

@@ -265,6 +265,7 @@ void TXLAWindow::LoadDlsData(char* szSelection)
             nScans = i;
             freeScanData();
             bDLSData = 0;  // no light-scattering data remain loaded
+            InvalidateUnlessBatch();
             return;
         }
         if (nLeftOut > 0) leftOut.emplace_back(lastName, nLeftOut);
