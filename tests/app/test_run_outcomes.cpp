@@ -170,8 +170,8 @@ TEST_F(RunJobTest, ARefusalNamesTheScanThatDisagreesWithTheOthers)
     EXPECT_TRUE(has(err, "some scans time corrected, others not: 00015.RA1 has no \"[T OK]\"")) << err;
     // a header cut to three fields: no speed, no time, no wavelength
     err = refused([](std::vector<std::string>& l) { l[1] = "R 1 20.0"; });
-    EXPECT_TRUE(has(err, "without speedsteps file - please only sort, don't fit: 00015.RA1 (cell 1, 0 rpm, 0 s, 0 "
-                         "nm) against 00001.RA1 (cell 1, 50000 rpm, 600 s, 280 nm)"))
+    EXPECT_TRUE(has(err, "00015.RA1 has too few fields in line 2: 2 after the data letter, where a scan needs at "
+                         "least 4 (cell number, temperature, rotor speed, elapsed time)\n"))
         << err;
     // a time that makes it the first scan, long after the start by its omega^2 t
     err = refused([](std::vector<std::string>& l) { l[1].replace(15, 4, "0.5"); });
