@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "lamm/tridiagonal_blocks.h"
 #include "numerics/physical_constants.h"
@@ -40,6 +41,11 @@ struct CLammProgress {
 
 // Draws the progress lines of a run into the window (user-interface thread).
 void drawLammProgress(win::HWND hwnd, const CLammProgress& progress);
+
+// Loaded scan i (1..nScans) as the refusals of a too slow acceleration name
+// it: "first scan 00001.RA1: 50000 rpm, 900 s, omega^2 t 1.6449e+10"; empty
+// when no such scan is loaded.
+std::string accelerationScanText(int i);
 
 class CLammIdeal {
 public:

@@ -3,6 +3,7 @@
 // transforms over whole scans.
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "lamm/lamm_ideal.h"
 #include "models/model_globals.h"
@@ -10,6 +11,7 @@
 #include "numerics/physical_constants.h"
 #include "plot/error_box.h"
 #include "plot/key_polling.h"
+#include "scandata/scan_data.h"
 #include "scandata/scan_header.h"
 
 namespace {
@@ -21,6 +23,15 @@ int roundedClamped(float size, int lo, int hi)
     return n;
 }
 }  // namespace
+
+std::string accelerationScanText(int i)
+{
+    if (!pScanHeaders || !ppScanFileName || i < 1 || i > nScans) return "";
+    const ScanHeader& h = pScanHeaders[i];
+    char sz[200];
+    std::snprintf(sz, sizeof sz, ": %.9g rpm, %.9g s, omega^2 t %.5g", static_cast<double>(h.rpm), h.time, h.omega2t);
+    return "first scan " + std::string(ppScanFileName[i]) + sz;
+}
 
 int CLammIdeal::Solve()
 {
@@ -71,7 +82,13 @@ int CLammIdeal::Solve()
     if (bRampRotorSpeed && bCheckAcceleration && pScanHeaders && nScans > 0) {
         const double rate = SelectedHeader(1).accelRate;
         if (rate > 0.0001 && rate < 150) {
-            showErrorMessage("too slow rotor acceleration", 0);
+            // On the loaded scans the first one, whose header gives the rate,
+            // is named; simulated scans have no file.
+            std::string text = "too slow rotor acceleration";
+            const std::string scan =
+                pScanHeaders == ::pScanHeaders ? accelerationScanText(pScanList ? pScanList[1] : 1) : "";
+            if (!scan.empty()) text += " (" + scan + ")";
+            showErrorMessage(text.c_str(), 0);
             bInterruptComputation = 1;
             return 5;
         }

@@ -224,12 +224,13 @@ void offerLowSpeedPhaseRepair(TXLAWindow* w)
         fAcceleration = 280.0f;
     ScanHeader* pFirst = &pScanHeaders[pScanTimeOrder[1]];
     const float fDuration = speedStepStartTime(fRpm0, fAcceleration, pFirst);
-    char sz[400];
-    std::snprintf(sz, sizeof sz,
-                  "found low speed %.0f rpm phase had to be %.0f sec, to account for t and w^2t entries of file "
-                  "headers\n\n --> want to account for it by creating and loading speedsteps.txt file (recommended)?",
-                  fRpm0, fDuration);
-    if (MessageBox(w->HWindow, sz, "ERROR", MB_YESNO) == IDYES) {
+    char sz[100];
+    std::snprintf(sz, sizeof sz, "found low speed %.0f rpm phase had to be %.0f sec", fRpm0, fDuration);
+    const std::string text =
+        sz + std::string(", to account for t and w^2t entries of file headers (") +
+        accelerationScanText(pScanTimeOrder[1]) +
+        ")\n\n --> want to account for it by creating and loading speedsteps.txt file (recommended)?";
+    if (MessageBox(w->HWindow, text.c_str(), "ERROR", MB_YESNO) == IDYES) {
         readSpeedStepsForSim(fDuration, fRpm0, pFirst, fAcceleration);
         return;
     }

@@ -122,23 +122,72 @@ constexpr HeaderFieldRule kElectrophoresisFields[] = {
     {3, kOrdinaryFields[6].szName, kOrdinaryFields[6].bSound, kOrdinaryFields[6].szRange},
 };
 
-// Why line 2 cannot be taken: its first field that is there and holds no
-// number of the field's range, named with its text; empty when every field
-// can. A field that is missing reads as 0, as it always has.
+// The fields of line 2 in their order, and how many of them a scan needs:
+// those after the elapsed time may be absent (read as 0).
+struct HeaderLayout {
+    std::vector<const char*> names;
+    size_t nNeeded;
+};
+const HeaderLayout kOrdinaryLayout = {
+    {"cell number", "temperature", "rotor speed", "elapsed time", "omega squared t", "wavelength", "count"}, 4};
+const HeaderLayout kElectrophoresisLayout = {{"ignored field", "elapsed time", "wavelength", "count", "ignored field"},
+                                             2};
+
+// The place of the first rule whose field holds no number of its range, -1
+// when none does. The fields stand in their places, or, with a field missing
+// at place nGap, those from there one place further on.
+constexpr int kNoGap = std::numeric_limits<int>::max();
+template <class Rules>
+int firstUnsoundPlace(const Rules& rules, const std::vector<std::string_view>& fields, int nGap) {
+    for (const HeaderFieldRule& rule : rules) {
+        if (rule.nField == nGap) continue;
+        const size_t i = static_cast<size_t>(rule.nField < nGap ? rule.nField : rule.nField - 1);
+        if (i >= fields.size()) continue;
+        double v = 0.0;
+        bool bText = false;
+        if (!finiteDecimal(fields[i], &v, &bText) || !rule.bSound(v)) return rule.nField;
+    }
+    return -1;
+}
+
+// Why line 2 cannot be taken; empty when every field can. It holds too few
+// fields when it holds fewer than a scan needs, or fewer than a full line
+// and one taken as missing at or before its first field out of range puts
+// every field in its range (the missing one named when only one place does).
+// Else its first field that holds no number of the field's range is named
+// with its text.
 std::string headerFieldsProblem(const std::vector<std::string_view>& fields, bool bElectrophoresis) {
-    auto check = [&fields](const auto& rules) {
-        for (const HeaderFieldRule& rule : rules) {
-            if (rule.nField >= static_cast<int>(fields.size())) break;
-            const std::string_view field = fields[static_cast<size_t>(rule.nField)];
-            double v = 0.0;
-            bool bText = false;
-            if (finiteDecimal(field, &v, &bText) && rule.bSound(v)) continue;
-            return std::string("has ") + rule.szName + " of \"" + fieldText(field) + "\" in line 2: it must be " +
-                   rule.szRange;
-        }
-        return std::string();
+    auto check = [&fields](const auto& rules, const HeaderLayout& layout) {
+        const int nBad = firstUnsoundPlace(rules, fields, kNoGap);
+        const std::string_view bad = nBad < 0 ? std::string_view() : fields[static_cast<size_t>(nBad)];
+        const HeaderFieldRule* pBad = nullptr;
+        for (const HeaderFieldRule& rule : rules)
+            if (rule.nField == nBad) pBad = &rule;
+        const size_t n = fields.size(), nAll = layout.names.size();
+        int nGaps = 0, nGap = -1;
+        if (n < nAll)
+            for (int g = 0; g <= nBad; ++g)
+                if (firstUnsoundPlace(rules, fields, g) < 0 && !nGaps++) nGap = g;
+        if (n >= layout.nNeeded && nGaps == 0)
+            return pBad ? std::string("has ") + pBad->szName + " of \"" + fieldText(bad) +
+                              "\" in line 2: it must be " + pBad->szRange
+                        : std::string();
+        const bool bTooFew = n < layout.nNeeded;
+        std::string text = "has too few fields in line 2: " + std::to_string(n) + " after the data letter, " +
+                           (bTooFew ? "where a scan needs at least " : "of ") +
+                           std::to_string(bTooFew ? layout.nNeeded : nAll) + " (";
+        for (size_t k = 0; k < (bTooFew ? layout.nNeeded : nAll); ++k)
+            text += std::string(k ? ", " : "") + layout.names[k];
+        text += ")";
+        if (nGaps > 0)
+            text += std::string(", and \"") + fieldText(bad) + "\" is not " + pBad->szName + ": " +
+                    (nGaps == 1 ? std::string("the ") + layout.names[static_cast<size_t>(nGap)]
+                                : std::string("a field at or before the ") + layout.names[static_cast<size_t>(nBad)]) +
+                    " is missing";
+        return text;
     };
-    return bElectrophoresis ? check(kElectrophoresisFields) : check(kOrdinaryFields);
+    return bElectrophoresis ? check(kElectrophoresisFields, kElectrophoresisLayout)
+                            : check(kOrdinaryFields, kOrdinaryLayout);
 }
 
 float toFloat(double v) {
@@ -209,7 +258,7 @@ bool readWholeFile(const char* szPath, std::string& text) {
 }  // namespace
 
 int nScanFilePointsLeftOut = 0;
-char szScanFileProblem[200] = "";
+char szScanFileProblem[400] = "";
 
 namespace {
 

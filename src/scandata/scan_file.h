@@ -11,7 +11,7 @@
 extern int nScanFilePointsLeftOut;
 // Why the last readScanFile failed ("is empty", "line 2 is no scan header:
 // ..."); empty after a success.
-extern char szScanFileProblem[200];
+extern char szScanFileProblem[400];
 
 // Reads one scan file. The header, the point count and one-based radius and
 // signal vectors (1..count, owned by the caller) are filled; the third column

@@ -148,10 +148,10 @@ TEST_F(RunJobTest, AnElapsedTimeNoRunHasIsNamed)
 // read says why.
 TEST_F(RunJobTest, ARefusalNamesTheScanThatDisagreesWithTheOthers)
 {
-    const auto refused = [&](const std::function<void(std::vector<std::string>&)>& edit) {
+    const auto refused = [&](const std::function<void(std::vector<std::string>&)>& edit, size_t k = 14) {
         std::filesystem::remove_all(data);
         scans = copyVelocityExampleScans(data);
-        editScanFile(scans[14], edit);
+        editScanFile(scans[k], edit);
         writeExampleJob();
         const ProgramRun run = runJob(60);
         EXPECT_EQ(run.nExit, 1) << run.szErr;
@@ -170,8 +170,14 @@ TEST_F(RunJobTest, ARefusalNamesTheScanThatDisagreesWithTheOthers)
     EXPECT_TRUE(has(err, "some scans time corrected, others not: 00015.RA1 has no \"[T OK]\"")) << err;
     // a header cut to three fields: no speed, no time, no wavelength
     err = refused([](std::vector<std::string>& l) { l[1] = "R 1 20.0"; });
-    EXPECT_TRUE(has(err, "without speedsteps file - please only sort, don't fit: 00015.RA1 (cell 1, 0 rpm, 0 s, 0 "
-                         "nm) against 00001.RA1 (cell 1, 50000 rpm, 600 s, 280 nm)"))
+    EXPECT_TRUE(has(err, "00015.RA1 has too few fields in line 2: 2 after the data letter, where a scan needs at "
+                         "least 4 (cell number, temperature, rotor speed, elapsed time)\n"))
+        << err;
+    // the first scan's time later than its omega^2 t gives (a clock offset): its too slow acceleration
+    err = refused([](std::vector<std::string>& l) { l[1] = "R 1 20.0 50000 900 1.6449e+10 280 1"; }, 0);
+    const std::string first = "(first scan 00001.RA1: 50000 rpm, 900 s, omega^2 t 1.6449e+10)";
+    EXPECT_TRUE(has(err, "morvex: Error: too slow rotor acceleration " + first + "\n")) << err;
+    EXPECT_TRUE(has(err, "phase had to be 192 sec, to account for t and w^2t entries of file headers " + first))
         << err;
     // a time that makes it the first scan, long after the start by its omega^2 t
     err = refused([](std::vector<std::string>& l) { l[1].replace(15, 4, "0.5"); });

@@ -240,7 +240,8 @@ TEST_F(ScanLoadingTest, ScansThatCannotBeAnalysedAreRefusedByName) {
 // describes no solvent), and what instruments and this program write still
 // loads: a scan at rest, negative times and omega squared t (time offsets),
 // wavelength and count 0 (simulated scans), -20 to 100 C, a header short of
-// its last fields.
+// its last fields. A header short of the fields a scan needs, or one whose
+// fields are in their ranges only with one missing, holds too few.
 TEST_F(ScanLoadingTest, HeaderFieldsThatAreNoNumbersOfTheirRangeAreRefusedByName) {
     std::vector<std::string> names = makeFiles({100, 200, 300});
     // line 2 with field k (after the letter, from 1) replaced
@@ -302,10 +303,24 @@ TEST_F(ScanLoadingTest, HeaderFieldsThatAreNoNumbersOfTheirRangeAreRefusedByName
     load({names[0], "bad.RA1"});
     EXPECT_EQ(script.pending(), 0u);
     bElectrophoresisData = 0;
+    // a field missing shifts those after it: the line is said to hold too few
+    for (const auto& [line, reason] : std::map<std::string, std::string>{
+             {"R 1  50000 250 2.2e9 280 1",
+              "6 after the data letter, of 7 (cell number, temperature, rotor speed, elapsed time, omega squared t, "
+              "wavelength, count), and \"50000\" is not a temperature: a field at or before the temperature is "
+              "missing"},
+             {"R 1 20.0", "2 after the data letter, where a scan needs at least 4 (cell number, temperature, rotor "
+                          "speed, elapsed time)"}}) {
+        write("bad.RA1", line);
+        script.expectMessageBox(dir.Path("bad.RA1") + "\nhas too few fields in line 2: " + reason, win::IDOK);
+        load({names[0], "bad.RA1"});
+        EXPECT_EQ(script.pending(), 0u) << line;
+    }
 
     for (const std::string& line : {header(3, "0"), header(4, "-600"), header(5, "-1e9"), header(6, "0"),
                                     header(7, "0"), header(2, "-20"), header(2, "100"), header(1, "0"),
-                                    header(3, "+3000"), std::string("R 1 20.0 50000 250")}) {
+                                    header(3, "+3000"), std::string("R 1 20.0 50000 250"),
+                                    std::string("R 1 20.0 50000 250 2.2e9 280")}) {
         write("g1.RA1", line);
         write("g2.RA1", line);
         fFitLeftLim = fFitRightLim = fMeniscus = fBottom = 0.0f;  // the limits of these scans
