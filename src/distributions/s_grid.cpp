@@ -493,6 +493,7 @@ unsigned char setupSGrid()
     if (!lsgsLimitsAccepted(n)) return 0;
 
     plotDistribution();
+    bDistributionGridLaid = 1;
 
     const int N = bTwoDimensional ? nCsGridTotal : n;
     if (!allocLammSolutionStore(N, nScans, nNoiseGridPoints)) return 0;

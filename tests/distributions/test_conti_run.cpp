@@ -20,6 +20,7 @@
 #include "distributions/hydrodynamics.h"
 #include "distributions/lamm_solution_store.h"
 #include "distributions/monte_carlo.h"
+#include "distributions/peak_information.h"
 #include "distributions/regularization.h"
 #include "fitting/parameter_text.h"
 #include "fegrid/buffer_sedimentation.h"
@@ -29,6 +30,7 @@
 #include "models/model_globals.h"
 #include "plot/cwinplot.h"
 #include "plot/key_polling.h"
+#include "plot/screen_button.h"
 #include "scandata/noise_grid.h"
 #include "scandata/scan_data.h"
 
@@ -601,8 +603,12 @@ TEST_F(ContiRunTest, OtherComputationsOfNothingLeaveNoModel)
 // grid and the memory it would need, before anything is laid (a million
 // points lost their store without a word under an address limit; a billion
 // were promised their vectors and the program killed); a key stops a Run in
-// its Lamm list or in its regularization. Nothing is computed, and the fits
-// of the Run before are not shown as this one's. A
+// its Lamm list or in its regularization, a point beyond the observable s
+// after its grid is laid. Nothing is computed, the fits of the Run before are
+// not shown as this one's, and the band shows no distribution to integrate:
+// the grid of zeros laid for the Run (or the c(s,f/f0) of the Run before)
+// was shown with its integrate button, and integrating it put zeros on the
+// clipboard; the Run before stayed the model after the point beyond s. A
 // key in the list left the earlier fits marked as the model; the search of
 // alpha did not look at the keys (maximum entropy only at a fall-back, hours
 // of steps away on a fine grid). More grid points than the fit window has
@@ -611,6 +617,7 @@ TEST_F(ContiRunTest, OtherComputationsOfNothingLeaveNoModel)
 // (the mouse ignored) and the moving grid chosen for the next models.
 TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
 {
+    pMainWindow = window.get();  // whose band has the integrate button
     LoadSpecies(smallSpecies());
     auto run = [&](headless::Script& script) {
         window->CmRun();
@@ -633,6 +640,7 @@ TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
         script.pressKey('X').expectMessageBox("ERROR", IDOK);
         run(script);
         EXPECT_TRUE(transcriptShows(script, "user interrupt"));
+        EXPECT_EQ(paintDistributionPlot(), nullptr);  // nor the distribution before
     }
     // a million points of c(s): 8 GB of Lamm solutions, 29 TiB of equations
     bModelCSFf0 = 0;
@@ -672,6 +680,13 @@ TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
     fFitRightLim = fRightKept;
     updateLeftFitLimit();
     updateRightFitLimit();
+    // a point beyond the largest observable s, after a Run
+    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
+    window->CmRun();
+    ASSERT_EQ(bModelComputed, 1);
+    ChooseContinuous(&bModelCS, 0.0f, 500.0f, 50, 1.3f, 0.95f);
+    refusedRun("is exceeding maximum observable s-values");
+    EXPECT_EQ(paintDistributionPlot(), nullptr);
     // in the Lamm list of c(s)
     ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
     window->CmRun();
@@ -680,6 +695,20 @@ TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
     script.pressKey('X');
     run(script);
     EXPECT_FALSE(transcriptShows(script, "MessageBox"));
+    // its grid of zeros is no distribution: none in the band, no integrate
+    // button to click, and integrating says so and copies nothing
+    EXPECT_EQ(paintDistributionPlot(), nullptr);
+    ASSERT_NE(window->pIntegrateButton, nullptr);
+    const CScreenButton* b = window->pIntegrateButton;
+    script.mouse(WM_LBUTTONDOWN, (b->nLeft + b->nRight) / 2, (b->nTop + b->nBottom) / 2);
+    headless::processMessages();
+    EXPECT_EQ(bRangeSelectActive, 0);
+    script.expectMessageBox("no model is computed: Run or Fit first", IDOK)
+        .expectMessageBox("no model is computed: Run or Fit first", IDOK);
+    window->CmIntegrateDistribution();
+    window->IntegrateSelectedRange(0.0f, 10.0f, 0.0f, 1e30f);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(transcriptShows(script, "Clipboard"));
 }
 
 // c(s,f/f0) is regularized over its own grid of s points in each f/f0 slice:
