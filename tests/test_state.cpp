@@ -988,8 +988,8 @@ void keepDistributionGlobals(StartValues& s)
     for (unsigned char* b : {&bRegBothShown, &bMsTableRun, &bUseScanRadii, &bSkipRegularization, &bContiKernelsDue,
                              &bWormlikeChainRootWarned, &bCsFf0Plotted, &bDistConvertedToCM, &bDistTransformedToRh,
                              &bDistributionTransformed,
-                             &bDistPlotBuilt, &bUsePriorProbabilities, &bPriorFromDiscreteSpecies, &bGJPriorLoaded,
-                             &bPriorFf0Gaussians})
+                             &bDistPlotBuilt, &bDistributionGridLaid, &bUsePriorProbabilities, &bPriorFromDiscreteSpecies,
+                             &bGJPriorLoaded, &bPriorFf0Gaussians})
         s.keep(*b);
     for (float* f : {&fCsFf0MeanM, &fCsFf0SdM, &fCsFf0MeanRh, &fCsFf0SdRh, &fCsFf0MeanFf0, &fCsFf0MsD})
         s.keep(*f);

@@ -121,14 +121,14 @@ void TXLAWindow::ClearPeakInfo()
 
 void TXLAWindow::PaintIntegrateButtons()
 {
-    if (pIntegrateButton && pDistPlot) pIntegrateButton->Paint(this);
+    if (pIntegrateButton && distributionShown()) pIntegrateButton->Paint(this);
     for (int k = 1; k <= nPeakInfoLabels; k++)
         if (pPeakInfoLabel[k]) pPeakInfoLabel[k]->Paint(this);
 }
 
 bool TXLAWindow::IntegrateButtonClicked(int nX, int nY)
 {
-    if (!pIntegrateButton || !pDistPlot || fClientWidth <= 0 || fClientHeight <= 0) return false;
+    if (!pIntegrateButton || !distributionShown() || fClientWidth <= 0 || fClientHeight <= 0) return false;
     if (!pIntegrateButton->HitTest(nX * 1000.0f / fClientWidth, nY * 1000.0f / fClientHeight)) return false;
     OnIntegrateButton();
     return true;

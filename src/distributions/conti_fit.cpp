@@ -128,9 +128,10 @@ int contiFitStart(TXLAWindow* pWindow)
     if (!checkFitLimits(pWindow)) return -1;
     // Nothing floats: the shown result stays as it is (the grid set-up would
     // release it, and there is nothing to compute it anew for), unless the
-    // settings now lay no grid, so that it is a result of none of them.
+    // settings now lay no grid (s or f/f0), so that it is a result of none
+    // of them.
     const int n = getContiParameters(0, nullptr);
-    if (n == 0 && (bSGridFromFile || gridSettingsRefusal(fSGridResolution, fSMin, fSMax).empty())) return 0;
+    if (n == 0 && gridRefusal().empty()) return 0;
     // A grid that cannot be laid (refused settings, a failed file read, a
     // declined limit warning, no memory) has said why and leaves no model:
     // the fits, residuals and parameter text of an earlier run are not this

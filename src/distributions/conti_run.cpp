@@ -591,14 +591,17 @@ ERunEnd runContiSedSteps(TXLAWindow* pWindow)
     if (!bSkipRegularization && !bUseScanRadii) {
         if (b2D) checkContiKernelsDue();
         if (!b2D || bContiKernelsDue) {
-            // A grid that cannot be laid (refused settings, a failed file
-            // read, a declined limit warning, no memory) leaves no model: the
-            // fits and the parameter text of an earlier run are not shown as
-            // this run's.
-            if (!setupSGrid()) {
-                bModelComputed = 0;
-                return ERunEnd::StoppedAfterDetection;
-            }
+            // The grid laid anew releases the distribution of an earlier
+            // run: no model is computed until this one finishes, so that a
+            // stop on the way (a key, a point beyond the observable s, a
+            // solver that fails) leaves its grid of zeros as no result, and
+            // the fits and the parameter text of the earlier run are not
+            // shown as this run's. A grid that cannot be laid (refused
+            // settings, a grid file without values, a declined limit
+            // warning, no memory) has said why.
+            const bool bLaid = setupSGrid() != 0;
+            bModelComputed = 0;
+            if (!bLaid) return ERunEnd::StoppedAfterDetection;
         } else {
             setupPriorProbabilities();
         }

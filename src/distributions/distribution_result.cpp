@@ -42,6 +42,7 @@ unsigned char bDistConvertedToCM = 0;
 unsigned char bDistTransformedToRh = 0;
 unsigned char bDistributionTransformed = 0;
 unsigned char bDistPlotBuilt = 0;
+unsigned char bDistributionGridLaid = 0;
 CVector* pDistXVector = nullptr;
 CVector* pDistYVector = nullptr;
 CVector* pDistY2Vector = nullptr;
@@ -234,6 +235,7 @@ void clearDistributionResults()
         redrawDataPlot(1);
     }
     if (pMainWindow) pMainWindow->DeleteIntegrateButtons();
+    bDistributionGridLaid = 0;
 
     freeDoubleVector(pPriorProbability, nDistVectorsAllocated);
     freeDoubleVector(pPriorAbscissa, nDistVectorsAllocated);
@@ -548,9 +550,11 @@ void plotCMDistribution()
     bDistConvertedToCM = 1;
 }
 
+bool distributionShown() { return pDistPlot && (bModelComputed || !bDistributionGridLaid); }
+
 win::HMETAFILE paintDistributionPlot()
 {
-    if (!pDistPlot) return nullptr;
+    if (!distributionShown()) return nullptr;
     pDistPlot->Rescale();
     pDistPlot->Draw();
     return pDistPlot->bMetaFileValid ? pDistPlot->hMetaFile : nullptr;

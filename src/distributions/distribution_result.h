@@ -54,6 +54,11 @@ extern unsigned char bDistributionTransformed;
 // Set after each grid or plot build; while set, a release lays the
 // main-window plots out again.
 extern unsigned char bDistPlotBuilt;
+// The distribution is the grid setupSGrid laid for a computation (a Run, a
+// Fit, ...): its values are a result only while a model is computed. Cleared
+// by the release; a distribution given as it stands (read from a file, made
+// by a boundary analysis) is shown without a model.
+extern unsigned char bDistributionGridLaid;
 
 // ---------------------------------------------------------------- plot objects (owned here)
 extern CVector* pDistXVector;  // views of the x axis, pDistValues and pDistValues2
@@ -123,7 +128,11 @@ void updateDistributionPlot();
 void plotSizeAndShapeDistribution();
 // Converts the shown c(s) into c(M) over pDistAxisM, once.
 void plotCMDistribution();
-// The recorded picture of the distribution plot, or 0 without one.
+// The band shows a distribution: its plot exists, and a grid laid for a
+// computation holds a result (a Run or Fit that computed nothing leaves its
+// grid of zeros, which is no result to show, integrate or read).
+bool distributionShown();
+// The recorded picture of the distribution plot, or 0 when none is shown.
 win::HMETAFILE paintDistributionPlot();
 
 // ---------------------------------------------------------------- transforms of the shown distribution

@@ -26,6 +26,7 @@
 #include "distributions/distribution_result.h"
 #include "distributions/hydrodynamics.h"
 #include "distributions/peak_information.h"
+#include "fitting/fit_globals.h"
 #include "lamm/nonideal_factors.h"
 #include "models/model_globals.h"
 #include "numerics/ccurve.h"
@@ -113,7 +114,12 @@ void shadeRangeInData(TXLAWindow* pWindow, float fLow, float fHigh, std::vector<
 
 void TXLAWindow::CmIntegrateDistribution()
 {
-    if (!pDistPlot || bDLSData || bBoundaryAnalysisMode || bDistTransformedToRh || bDistributionTransformed) return;
+    if (bDLSData || bBoundaryAnalysisMode || bDistTransformedToRh || bDistributionTransformed) return;
+    // none shown, or the grid of a computation that computed nothing
+    if (!distributionShown()) {
+        refuseWithoutModel(this);
+        return;
+    }
     ToggleIntegrateButton();
     OnIntegrateButton();
 }
@@ -202,6 +208,12 @@ void TXLAWindow::DrawSelectedRange(float x1, float x2, int nStyle, COLORREF cr)
 
 void TXLAWindow::IntegrateSelectedRange(float x1, float x2, float y1, float y2)
 {
+    // nothing shown, or the grid of a computation that computed nothing
+    if (!distributionShown()) {
+        bRangeSelectArmed = bRangeSelectActive = 0;
+        refuseWithoutModel(this);
+        return;
+    }
     // 1.
     ToggleIntegrateButton();
     DrawSelectedRange(x1, x2, 12, RGB(255, 0, 0));

@@ -172,14 +172,26 @@ bool logSGrid(int n)
     return true;
 }
 
-// The grid from the "sdist" file; 0 when the run must stop.
+// Says why no grid is laid and that nothing is computed ("ERROR"); no box
+// while a serialised fit runs, whose set then ends without files, as after
+// any run that computed nothing.
+void sayNothingComputed(const std::string& why)
+{
+    if (!bSerialFitRunning) win::MessageBox(nullptr, (why + ": nothing is computed").c_str(), "ERROR", win::MB_OK);
+}
+
+// The grid from the "sdist" file; 0 when the run must stop (and said why).
 unsigned char sGridFromFile(int* pn)
 {
     bLogSGrid = 0;
     if (pParamFloat) pParamFloat[4] = 0;
     int n = 0;
     float* pValues = loadDistributionCurve(&n);
-    if (!pValues) return 0;
+    if (!pValues) {
+        // an empty file, or one without a value (a missing one has said so)
+        sayNothingComputed("the grid file " + szDistCurvePath + " gives no grid");
+        return 0;
+    }
     freeDistributionVectors();
     allocDistributionVectors(n);
     for (int i = 1; i <= n; i++) pDistAxisS[i] = pValues[i];
@@ -337,24 +349,25 @@ bool lsgsLimitsAccepted(int n)
     return true;
 }
 
-// The stores of a grid that is not laid: none is left for the
-// two-dimensional models to reuse.
-void releaseStores()
+// A grid that is not laid: no distribution, and no stores, so that none is
+// left for the two-dimensional models to reuse.
+void releaseGrid()
 {
+    freeDistributionVectors();
+    freeCsFf0Arrays();
     freeLammSolutionStore(0);
     freeNormalArrays(0);
 }
 
-// The machine has the memory for a grid of n points and N variables: the
+// The memory, in doubles, of a grid of n points and N variables: the
 // distribution and two-dimensional vectors, the Lamm solutions (floats) and
 // the normal-equation set with the copy of its matrix that the solvers
-// factor, in doubles.
-bool gridMemoryAvailable(int n, int N)
+// factor.
+double gridMemoryDoubles(int n, int N)
 {
     const double dN = N, dScans = nScans, dPoints = nNoiseGridPoints + 1.0;
-    const double dDoubles = 3.0 * n + 3.0 * dN + 0.5 * dN * dScans * dPoints + (dN + 1.0) * (dScans + 1.0 + dPoints) +
-                            (4.0 * dN + 10.0) * (dN + 1.0);
-    return dDoubles < 1e18 && memoryAvailableForDoubles(static_cast<size_t>(dDoubles));
+    return 3.0 * n + 3.0 * dN + 0.5 * dN * dScans * dPoints + (dN + 1.0) * (dScans + 1.0 + dPoints) +
+           (4.0 * dN + 10.0) * (dN + 1.0);
 }
 
 }  // namespace
@@ -400,6 +413,14 @@ std::string ff0GridRefusal(double dResolution, double dMin, double dMax)
     return std::string();
 }
 
+std::string gridRefusal()
+{
+    std::string why;
+    if (!bSGridFromFile && !bBoundaryAnalysisMode) why = gridSettingsRefusal(fSGridResolution, fSMin, fSMax);
+    if (why.empty() && isTwoDimensionalModel()) why = ff0GridRefusal(fFf0Resolution, fFf0Min, fFf0Max);
+    return why;
+}
+
 unsigned char setupSGrid()
 {
     bDistPlotBuilt = 0;
@@ -410,15 +431,11 @@ unsigned char setupSGrid()
     // settings; the parameter dialog refuses them) leave no distribution, so
     // that none of an earlier run is taken for this one's, and no stores, so
     // that the two-dimensional models do not reuse those of the grid just
-    // released. A serialised fit shows no box: its set ends without files,
-    // as after any run that computed nothing. The f/f0 grid of the
-    // two-dimensional models is judged also beside an s grid from the file.
-    std::string why;
-    if (!bSGridFromFile && !bBoundaryAnalysisMode) why = gridSettingsRefusal(fSGridResolution, fSMin, fSMax);
-    if (why.empty() && isTwoDimensionalModel()) why = ff0GridRefusal(fFf0Resolution, fFf0Min, fFf0Max);
+    // released.
+    const std::string why = gridRefusal();
     if (!why.empty()) {
-        releaseStores();
-        if (!bSerialFitRunning) win::MessageBox(nullptr, (why + ": nothing is computed").c_str(), "ERROR", win::MB_OK);
+        releaseGrid();
+        sayNothingComputed(why);
         return 0;
     }
 
@@ -428,9 +445,16 @@ unsigned char setupSGrid()
     const bool bTwoDimensional = isTwoDimensionalModel();
     // Memory is committed lazily here: a grid whose arrays the machine cannot
     // hold would be promised them and the program killed as they are filled.
-    if (!gridMemoryAvailable(n, bTwoDimensional ? nCsGridTotal : n)) {
-        releaseStores();
-        showErrorMessage("could not allocate arrays, increase memory or take fewer scans", 0);
+    const int nVariables = bTwoDimensional ? nCsGridTotal : n;
+    const double dDoubles = gridMemoryDoubles(n, nVariables);
+    if (!(dDoubles < 1e18 && memoryAvailableForDoubles(static_cast<size_t>(dDoubles)))) {
+        releaseGrid();
+        const double dGiB = dDoubles * sizeof(double) / 1073741824.0;
+        char sz[200];
+        std::snprintf(sz, sizeof sz,
+                      "the grid of %d points would need %.*f GiB of memory for its arrays: take a smaller resolution",
+                      nVariables, dGiB < 10.0 ? 1 : 0, dGiB);
+        showErrorMessage(sz, 0);
         return 0;
     }
     allocDistributionVectors(n);
@@ -459,6 +483,7 @@ unsigned char setupSGrid()
                 }
                 saveDistributionCurve(pDistAxisS, n);
             } else if (!sGridFromFile(&n)) {
+                releaseGrid();
                 return 0;
             }
             massAxisAndTwoDimensionalGrid(n);
@@ -468,6 +493,7 @@ unsigned char setupSGrid()
     if (!lsgsLimitsAccepted(n)) return 0;
 
     plotDistribution();
+    bDistributionGridLaid = 1;
 
     const int N = bTwoDimensional ? nCsGridTotal : n;
     if (!allocLammSolutionStore(N, nScans, nNoiseGridPoints)) return 0;

@@ -21,10 +21,12 @@ struct LastGridSettings {
 extern LastGridSettings lastGridSettings;
 
 // 1 when grid, plot and stores are ready; 0 when the run must stop (grid
-// settings refused by gridSettingsRefusal or ff0GridRefusal, a failed file
-// read, a refused limit warning, a failed allocation of the stores or of the
-// M(s) table). A refusal of the settings says so (no box in a serialised
-// fit) and leaves no distribution; stores that cannot be had are said too.
+// settings refused by gridRefusal, a grid file that gives no grid, a refused
+// limit warning, a grid too large for the memory, a failed allocation of the
+// stores or of the M(s) table). A refusal of the settings or of the file
+// says so (no box in a serialised fit), one of the memory names the grid's
+// size and what it would need; they leave no distribution and no stores.
+// Stores that cannot be had are said too.
 unsigned char setupSGrid();
 
 // Why a grid of this resolution from smin to smax cannot be laid, empty when
@@ -37,6 +39,11 @@ std::string gridSettingsRefusal(double dResolution, double dMin, double dMax);
 // resolution from min to max, empty when it can: fewer than two values (the
 // resolution counts whole values), or a lower limit not below the upper one.
 std::string ff0GridRefusal(double dResolution, double dMin, double dMax);
+// Why the current settings lay no grid, empty when they do: the s grid's
+// settings (not judged for a grid from the file or the boundary analyses),
+// then the f/f0 grid of the two-dimensional models (also beside an s grid
+// from the file). setupSGrid refuses them with this text.
+std::string gridRefusal();
 
 // An s grid out[1..n] from smin to smax, linear below smin* and with steps
 // growing in proportion to s above it (n >= 11 and smin < smin* < smax),

@@ -20,6 +20,7 @@
 #include "distributions/hydrodynamics.h"
 #include "distributions/lamm_solution_store.h"
 #include "distributions/monte_carlo.h"
+#include "distributions/peak_information.h"
 #include "distributions/regularization.h"
 #include "fitting/parameter_text.h"
 #include "fegrid/buffer_sedimentation.h"
@@ -29,6 +30,7 @@
 #include "models/model_globals.h"
 #include "plot/cwinplot.h"
 #include "plot/key_polling.h"
+#include "plot/screen_button.h"
 #include "scandata/noise_grid.h"
 #include "scandata/scan_data.h"
 
@@ -476,7 +478,7 @@ TEST_F(ContiRunTest, ARunOnAGridThatCannotBeLaidSaysSoAndLeavesNoModel)
 // Run before; Copy Fit Parameters and Save Fit Data then say there is no
 // model instead of copying or writing the earlier rmsd and fits. Such a Fit
 // left the earlier model marked as computed, text and all (with nothing
-// floating, silently).
+// floating, silently; so did c(s,f/f0) on an f/f0 grid that cannot be laid).
 TEST_F(ContiRunTest, AFitOnAGridThatCannotBeLaidLeavesNoModelToShowCopyOrSave)
 {
     SpeciesScans sp;
@@ -504,6 +506,26 @@ TEST_F(ContiRunTest, AFitOnAGridThatCannotBeLaidLeavesNoModelToShowCopyOrSave)
         EXPECT_EQ(pDataPlot->nCurves, nScans) << nFloated;
         EXPECT_EQ(nResolution, 0) << nFloated;
         EXPECT_EQ(pDistPlot, nullptr) << nFloated;
+    }
+    // c(s,f/f0), where nothing floats, on an f/f0 grid of 2 to 1.5 (no box,
+    // the model before kept)
+    bModelCS = 0;
+    ChooseContinuous(&bModelCSFf0, 2.0f, 7.0f, 8, 1.3f, 0.95f);
+    setFf0Grid(1.2f, 1.8f, 3.0f);
+    window->CmRun();
+    ASSERT_EQ(bModelComputed, 1);
+    setFf0Grid(2.0f, 1.5f, 3.0f);
+    paramVectorToGlobals();
+    {
+        headless::Script script;
+        script.expectMessageBox(
+            "the f/f0 grid needs its lower limit below its upper limit (not 2 to 1.5): nothing is computed", IDOK);
+        window->CmFit();
+        headless::processMessages();
+        EXPECT_EQ(script.pending(), 0u);
+        EXPECT_EQ(bModelComputed, 0);
+        EXPECT_EQ(pDataPlot->nCurves, nScans);
+        EXPECT_EQ(pDistPlot, nullptr);
     }
     headless::Script script;
     script.expectMessageBox("no model is computed: Run or Fit first", IDOK)
@@ -577,11 +599,16 @@ TEST_F(ContiRunTest, OtherComputationsOfNothingLeaveNoModel)
     EXPECT_EQ(nResolution, 0);
 }
 
-// A grid the memory cannot hold is refused with its message before anything
-// is laid (a million points lost their store without a word under an address
-// limit; a billion were promised their vectors and the program killed); a
-// key stops a Run in its Lamm list or in its regularization. Nothing is
-// computed, and the fits of the Run before are not shown as this one's. A
+// A grid the memory cannot hold is refused with its message, which names the
+// grid and the memory it would need, before anything is laid (a million
+// points lost their store without a word under an address limit; a billion
+// were promised their vectors and the program killed); a key stops a Run in
+// its Lamm list or in its regularization, a point beyond the observable s
+// after its grid is laid. Nothing is computed, the fits of the Run before are
+// not shown as this one's, and the band shows no distribution to integrate:
+// the grid of zeros laid for the Run (or the c(s,f/f0) of the Run before)
+// was shown with its integrate button, and integrating it put zeros on the
+// clipboard; the Run before stayed the model after the point beyond s. A
 // key in the list left the earlier fits marked as the model; the search of
 // alpha did not look at the keys (maximum entropy only at a fall-back, hours
 // of steps away on a fine grid). More grid points than the fit window has
@@ -590,6 +617,7 @@ TEST_F(ContiRunTest, OtherComputationsOfNothingLeaveNoModel)
 // (the mouse ignored) and the moving grid chosen for the next models.
 TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
 {
+    pMainWindow = window.get();  // whose band has the integrate button
     LoadSpecies(smallSpecies());
     auto run = [&](headless::Script& script) {
         window->CmRun();
@@ -612,8 +640,9 @@ TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
         script.pressKey('X').expectMessageBox("ERROR", IDOK);
         run(script);
         EXPECT_TRUE(transcriptShows(script, "user interrupt"));
+        EXPECT_EQ(paintDistributionPlot(), nullptr);  // nor the distribution before
     }
-    // a million points of c(s): 8 GB of Lamm solutions, 24 TB of equations
+    // a million points of c(s): 8 GB of Lamm solutions, 29 TiB of equations
     bModelCSFf0 = 0;
     ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
     window->CmRun();
@@ -629,7 +658,7 @@ TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
         EXPECT_EQ(window->bRunning, 0) << szBox;
     };
     ChooseContinuous(&bModelCS, 0.0f, 10.0f, 1000000, 1.3f, 0.95f);
-    refusedRun("could not allocate arrays, increase memory or take fewer scans");
+    refusedRun("the grid of 1000000 points would need 29838 GiB of memory for its arrays: take a smaller resolution");
     EXPECT_EQ(nResolution, 0);
     EXPECT_EQ(pDistValues, nullptr);
     // 200 points on a window of about 30 points of the common radii, 180 in
@@ -651,6 +680,13 @@ TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
     fFitRightLim = fRightKept;
     updateLeftFitLimit();
     updateRightFitLimit();
+    // a point beyond the largest observable s, after a Run
+    ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
+    window->CmRun();
+    ASSERT_EQ(bModelComputed, 1);
+    ChooseContinuous(&bModelCS, 0.0f, 500.0f, 50, 1.3f, 0.95f);
+    refusedRun("is exceeding maximum observable s-values");
+    EXPECT_EQ(paintDistributionPlot(), nullptr);
     // in the Lamm list of c(s)
     ChooseContinuous(&bModelCS, 0.0f, 10.0f, 50, 1.3f, 0.95f);
     window->CmRun();
@@ -659,6 +695,20 @@ TEST_F(ContiRunTest, AGridTooLargeOrAKeyLeavesNoModel)
     script.pressKey('X');
     run(script);
     EXPECT_FALSE(transcriptShows(script, "MessageBox"));
+    // its grid of zeros is no distribution: none in the band, no integrate
+    // button to click, and integrating says so and copies nothing
+    EXPECT_EQ(paintDistributionPlot(), nullptr);
+    ASSERT_NE(window->pIntegrateButton, nullptr);
+    const CScreenButton* b = window->pIntegrateButton;
+    script.mouse(WM_LBUTTONDOWN, (b->nLeft + b->nRight) / 2, (b->nTop + b->nBottom) / 2);
+    headless::processMessages();
+    EXPECT_EQ(bRangeSelectActive, 0);
+    script.expectMessageBox("no model is computed: Run or Fit first", IDOK)
+        .expectMessageBox("no model is computed: Run or Fit first", IDOK);
+    window->CmIntegrateDistribution();
+    window->IntegrateSelectedRange(0.0f, 10.0f, 0.0f, 1e30f);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(transcriptShows(script, "Clipboard"));
 }
 
 // c(s,f/f0) is regularized over its own grid of s points in each f/f0 slice:

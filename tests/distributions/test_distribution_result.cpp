@@ -100,6 +100,7 @@ TEST_F(DistributionResult, PlotInItsBandAndTheMainPlotsMoveUp)
     ASSERT_EQ(pBlue->pY->nSize, static_cast<unsigned>(nResolution));
     ASSERT_EQ(pBlue->pX->nSize, static_cast<unsigned>(nResolution));
     for (unsigned k = 0; k < pBlue->pY->nSize; k++) EXPECT_EQ(pBlue->pY->pData[k], 2.0f * pBlue->pX->pData[k]) << k;
+    bModelComputed = 1;  // the grid holds the run's result
     EXPECT_NE(paintDistributionPlot(), nullptr);
     // a second plot of the same grid releases the result first: no plot of
     // a grid that is gone

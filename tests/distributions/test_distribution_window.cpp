@@ -74,7 +74,8 @@ TEST_F(MainWindowTest, DistributionBandBelowTheRaisedDataAndResiduals)
     EXPECT_LT(nBottom, 405);
     EXPECT_GE(nTop, 40);
     EXPECT_EQ(pResidualsPlot->nFrameTop, 405);
-    // the band: empty axes with their texts
+    // the band, once the grid holds the run's result: axes with their texts
+    bModelComputed = 1;
     win::HMETAFILE h = paintDistributionPlot();
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(hasText(h, "sed coefficient [S]"));

@@ -17,7 +17,6 @@
 #include "distributions/s_grid.h"
 #include "models/model_globals.h"
 #include "platform/headless.h"
-#include "plot/error_box.h"
 #include "scandata/scan_data.h"
 #include "scandata/scan_loading.h"
 #include "scandata/scan_set_fixture.h"
@@ -245,10 +244,17 @@ TEST_F(SGrid, GridFile)
     EXPECT_EQ(gridFileLines(), (std::vector<std::string>{"0.5", "1.25", "7"}));
     EXPECT_EQ(pPriorProbability[3], 0.01);
 
-    // an empty file stops the run without a message of its own
+    // an empty file says so, and leaves no grid and no stores, as refused
+    // settings do (it stopped the run without a word, its grid of the
+    // settings allocated)
     writeGridFile({});
+    win::headless::Script script;
+    script.expectMessageBox("the grid file " + szDistCurvePath + " gives no grid: nothing is computed", win::IDOK);
     EXPECT_EQ(setupSGrid(), 0);
-    EXPECT_TRUE(shownErrorMessages().empty());
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(pDistValues, nullptr);
+    EXPECT_EQ(nResolution, 0);
+    EXPECT_EQ(pLammSolutions, nullptr);
 }
 
 TEST_F(SGrid, FlotationGridFromFile)
