@@ -166,7 +166,9 @@ bool writeStreamReplacing(const char* path, const std::function<void(FILE* f)>& 
 // unlockFile reach a path under it through the descriptor, and each folder
 // below it on the way without following a link: they act in the folder as
 // it was when it was held, whatever is put at its path later, and a folder
-// below it that is swapped for a link is not gone through (ENOTDIR). The
+// below it that is swapped for a link is not gone through (ENOTDIR). A
+// folder under a held folder is opened from it without following a link,
+// and once held it is the one gone through for the paths under it. The
 // descriptor (for the *at calls of the caller), or -1 with errno.
 int holdFolder(const char* path);
 void releaseFolder(int fd);
