@@ -153,7 +153,8 @@ FILE* fopenMapped(const char* path, const char* mode);
 // folder there stays (the rename fails); a device to write to (/dev/full) is
 // written as it is, not replaced. False, with errno, when the new file cannot
 // be made, writeFresh returns false or the rename fails; the new file is then
-// gone and path is as it was.
+// gone and path is as it was. EEXIST says that every new name it tries beside
+// path is taken, not that path is there.
 bool writeFileReplacing(const char* path, const std::function<bool(const char* szFresh)>& writeFresh);
 // The same for a writer of an open file: write(f) writes into the new file;
 // false also when it could not be written completely.

@@ -403,7 +403,8 @@ TEST_F(RunModeTest, TheExampleRunIsReproducibleAndLeavesItsScansAlone)
 // links or into the other user's folders: the scans, named as the fits are,
 // stay as they were. A fits or residuals folder that is a link is named and
 // not written (1); the results go into the folders the run took, and the run
-// says where those folders are now (1).
+// says where those folders are now (1). A run that finds every temporary
+// name beside the residuals taken says so.
 TEST_F(RunModeTest, TheRunWritesIntoTheFoldersItCheckedWhateverIsPutAtTheirPaths)
 {
     const std::string data = scratch + "data", out = scratch + "out", moved = scratch + "moved";
@@ -472,6 +473,20 @@ TEST_F(RunModeTest, TheRunWritesIntoTheFoldersItCheckedWhateverIsPutAtTheirPaths
 
     for (const char* szSub : {"/fits", "/residuals", "/fits.old1", "/residuals.old1"})
         std::filesystem::remove_all(out + szSub);
+
+    // every temporary name beside the residuals taken
+    std::filesystem::create_directory(out + "/residuals");
+    for (int k = 0; k < 1000; ++k)
+        writeText(out + "/residuals/.morvex-new-" + std::to_string(::getpid()) + "-" + std::to_string(k), "");
+    printed.clear();
+    testing::internal::CaptureStdout();  // the writer's own line, said in the box too
+    EXPECT_EQ(runJobFile(scratch + "job.xml", &printed), 1) << printed;
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("morvex: Error: Attention: could not open " + out + "/residuals/r00001.RA1 (every "
+                           "temporary name beside the file is taken)\n"),
+              std::string::npos)
+        << printed;
+    std::filesystem::remove_all(out + "/residuals");
 
     printed.clear();
     {
