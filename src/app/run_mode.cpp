@@ -122,9 +122,12 @@ void applyRunSettings(const RunParameters& p, win::HWND hWindow)
 // then on: every file of the run is made, written, renamed and removed in
 // that folder (the platform's writers reach the paths under it through the
 // descriptor), whatever is put at its path, or at its fits' or residuals'
-// folder's path, later.
+// folder's path, later. Its fits and residuals folders are held so too, from
+// the check where they are there, else from when the run makes them: the
+// fits and residuals go into those, wherever they are moved.
 int nResultsFolder = -1;
 const char* const kResultSubfolders[] = {"fits", "residuals"};
+int nResultSubfolders[] = {-1, -1};
 
 // The folder of a name of the results folder ("rmsd.txt", "fits/f0001.RA1")
 // and the file's name in it: the results folder, or its fits or residuals
@@ -137,6 +140,11 @@ public:
         const size_t slash = name.find('/');
         if (slash == std::string::npos) return;
         file = name.substr(slash + 1);
+        for (int j = 0; j < 2; ++j)
+            if (nResultSubfolders[j] >= 0 && name.compare(0, slash, kResultSubfolders[j]) == 0) {
+                dir = nResultSubfolders[j];
+                return;
+            }
         dir = nOwned =
             ::openat(nResultsFolder, name.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
@@ -223,14 +231,18 @@ void writeDistributionResults(const std::string& dir, ResultRecord* pRecord)
     }
 }
 
-// The fits or residuals folder of the results folder, made when it is
-// missing. False, said with the folder's name (exit code 1), when something
-// else lies there, put in its place since the check (a link): nothing is
-// written through it.
-bool ownResultSubfolder(const std::string& dir, const char* szSub)
+// The fits or residuals folder of the results folder, held: made and held
+// when the run does not hold it yet. False, said with the folder's name (exit
+// code 1), when something else lies there, put in its place since the check
+// (a link): nothing is written through it.
+bool ownResultSubfolder(const std::string& dir, int j)
 {
-    ::mkdirat(nResultsFolder, szSub, 0777);
-    if (ResultAt(std::string(szSub) + "/").dir >= 0) return true;
+    const char* szSub = kResultSubfolders[j];
+    if (nResultSubfolders[j] < 0) {
+        ::mkdirat(nResultsFolder, szSub, 0777);
+        nResultSubfolders[j] = win::holdFolder((dir + szSub).c_str());
+    }
+    if (nResultSubfolders[j] >= 0) return true;
     struct stat sb;
     const std::string what = ::fstatat(nResultsFolder, szSub, &sb, AT_SYMLINK_NOFOLLOW) == 0
                                  ? std::string("no folder of its own but ") + entryKind(sb.st_mode)
@@ -249,7 +261,7 @@ void writeModelResults(const std::string& dir, ResultRecord* pRecord)
     writeDistributionResults(dir, pRecord);
 
     bool bOwn[2];
-    for (int j = 0; j < 2; ++j) bOwn[j] = ownResultSubfolder(dir, kResultSubfolders[j]);
+    for (int j = 0; j < 2; ++j) bOwn[j] = ownResultSubfolder(dir, j);
     if (bOwn[0]) saveFitFiles((dir + "fits/f0000x.rxx").c_str(), false);
     updateResidualsPlot(0);
     if (bOwn[1]) saveResidualFiles((dir + "residuals/r0000x.rxx").c_str());
@@ -591,9 +603,21 @@ struct FileMark {
     }
 };
 
+// Whether the folder sb, at the name of the results folder, is put in the
+// place of the fits or residuals folder the run holds there.
+bool replacesHeldSubfolder(const std::string& name, const struct stat& sb)
+{
+    struct stat held;
+    for (int j = 0; j < 2; ++j)
+        if (name == kResultSubfolders[j] && nResultSubfolders[j] >= 0 && ::fstat(nResultSubfolders[j], &held) == 0)
+            return held.st_dev != sb.st_dev || held.st_ino != sb.st_ino;
+    return false;
+}
+
 // The files of the results folder and of its fits and residuals folders (a
 // folder is named with its "/"), without following links; what lay there
-// when the run took the folder.
+// when the run took the folder. A fits or residuals folder put in the place
+// of the one the run holds is passed over: nothing in it is the run's.
 std::map<std::string, FileMark> resultsFolderFiles()
 {
     std::map<std::string, FileMark> files;
@@ -612,6 +636,7 @@ std::map<std::string, FileMark> resultsFolderFiles()
             struct stat sb;
             if (::fstatat(::dirfd(d), e->d_name, &sb, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISDIR(sb.st_mode)) {
+                if (sub.empty() && replacesHeldSubfolder(entry, sb)) continue;
                 files[name + "/"] = FileMark{sb.st_dev, sb.st_ino};
                 continue;
             }
@@ -876,30 +901,52 @@ int takeResultsFolder(const std::string& dir, const std::string& data)
         std::fprintf(stderr, "morvex: the results of an earlier run cannot be cleared: %s\n", szWhy.c_str());
         return 2;
     }
+    // the fits and residuals folders there, held as they are now
+    for (int j = 0; j < 2; ++j) nResultSubfolders[j] = win::holdFolder((dir + kResultSubfolders[j]).c_str());
     resultsAtStart = resultsFolderFiles();
     return 0;
 }
 
-// Where the results folder's path no longer leads to the folder the run
-// holds: where its results are now. Empty while it does.
-std::string movedResultsFolder(const std::string& dir)
+// Where a folder the run holds (fd) is not the one that stands at its place
+// (pThere, null when nothing does): where its szWhat are now. Empty while it
+// stands there.
+std::string movedFolder(int fd, const struct stat* pThere, const char* szWhat)
 {
-    struct stat held, there;
-    if (::fstat(nResultsFolder, &held) != 0) return std::string();
-    if (::stat(dir.c_str(), &there) == 0 && there.st_dev == held.st_dev && there.st_ino == held.st_ino)
-        return std::string();
-    if (held.st_nlink == 0) return "its results went into the folder it took, which was removed";
+    struct stat held;
+    if (::fstat(fd, &held) != 0) return std::string();
+    if (pThere && pThere->st_dev == held.st_dev && pThere->st_ino == held.st_ino) return std::string();
+    const std::string its = std::string("its ") + szWhat;
+    if (held.st_nlink == 0) return its + " went into the folder it took, which was removed";
     // the system's name of the held folder: its path now
-    const std::string self = "/proc/self/fd/" + std::to_string(nResultsFolder);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (size_t nSize = 256; nSize <= (size_t(1) << 20); nSize *= 2) {
         std::string now(nSize, '\0');
         const ssize_t n = ::readlink(self.c_str(), now.data(), now.size());
         if (n <= 0) break;
         if (size_t(n) == nSize) continue;
         now.resize(size_t(n));
-        return "its results are in the folder it took, now " + now;
+        return its + " are in the folder it took, now " + now;
     }
-    return "its results are in the folder it took, no longer at that path";
+    return its + " are in the folder it took, no longer at that path";
+}
+
+// Where the results folder's path no longer leads to the folder the run
+// holds: where its results are now. Empty while it does.
+std::string movedResultsFolder(const std::string& dir)
+{
+    struct stat there;
+    return movedFolder(nResultsFolder, ::stat(dir.c_str(), &there) == 0 ? &there : nullptr, "results");
+}
+
+// The same for the fits or residuals folder the run holds (j), at its name
+// in the results folder it holds, a link not followed. Empty while it holds
+// none.
+std::string movedResultSubfolder(int j)
+{
+    if (nResultSubfolders[j] < 0) return std::string();
+    struct stat there;
+    const bool bThere = ::fstatat(nResultsFolder, kResultSubfolders[j], &there, AT_SYMLINK_NOFOLLOW) == 0;
+    return movedFolder(nResultSubfolders[j], bThere ? &there : nullptr, kResultSubfolders[j]);
 }
 
 void releaseResultsFolder()
@@ -908,6 +955,10 @@ void releaseResultsFolder()
         if (nProgramExitCode != 2) writeWrittenList(szHeldResultsDir);
         win::unlockFile(nResultsLock, (szHeldResultsDir + szLockName).c_str());
         nResultsLock = -1;
+    }
+    for (int& fd : nResultSubfolders) {
+        if (fd >= 0) win::releaseFolder(fd);
+        fd = -1;
     }
     if (nResultsFolder >= 0) win::releaseFolder(nResultsFolder);
     nResultsFolder = -1;
@@ -1199,6 +1250,14 @@ void TXLAWindow::CmCustomDone()
     if (!szMoved.empty()) {
         std::fprintf(stderr, "morvex: the results folder %s was moved or replaced during the run: %s\n", dir.c_str(),
                      szMoved.c_str());
+        nProgramExitCode = 1;
+    }
+    // so are its fits and residuals folders, in the results folder it took
+    for (int j = 0; j < 2; ++j) {
+        const std::string szSubMoved = movedResultSubfolder(j);
+        if (szSubMoved.empty()) continue;
+        std::fprintf(stderr, "morvex: the %s folder %s%s was moved or replaced during the run: %s\n",
+                     kResultSubfolders[j], dir.c_str(), kResultSubfolders[j], szSubMoved.c_str());
         nProgramExitCode = 1;
     }
     // Every message of the run goes to the record (standard error had each

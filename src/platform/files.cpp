@@ -120,14 +120,20 @@ struct PathAt {
 };
 
 // False, with errno, when a folder on the way below a held folder is no
-// folder of its own (a link: ENOTDIR) or is not there.
+// folder of its own (a link: ENOTDIR) or is not there. Of held folders one
+// inside the other, the innermost is gone from.
 bool resolveAt(const std::string& mapped, PathAt* pAt)
 {
     pAt->name = mapped;
     const std::string p = plainSpelling(mapped);
     std::lock_guard<std::mutex> g(gHeldLock);
-    for (const auto& [folder, fd] : heldFolders()) {
-        if (p.size() <= folder.size() || p.compare(0, folder.size(), folder) != 0) continue;
+    const std::pair<std::string, int>* pHeld = nullptr;
+    for (const auto& held : heldFolders())
+        if (p.size() > held.first.size() && p.compare(0, held.first.size(), held.first) == 0 &&
+            (!pHeld || held.first.size() > pHeld->first.size()))
+            pHeld = &held;
+    if (pHeld) {
+        const auto& [folder, fd] = *pHeld;
         std::vector<std::string> steps;
         for (size_t i = folder.size(); i <= p.size();) {
             const size_t end = std::min(p.find('/', i), p.size());
@@ -145,7 +151,6 @@ bool resolveAt(const std::string& mapped, PathAt* pAt)
         }
         pAt->dir = dir;
         pAt->name = steps.back().empty() ? "." : steps.back();
-        return true;
     }
     return true;
 }
@@ -307,7 +312,11 @@ int holdFolder(const char* path)
         return -1;
     }
     std::string p = plainSpelling(mapPath(path));
-    const int fd = open(p.empty() ? "." : p.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // a folder under a held folder is opened from it, without following a link
+    PathAt at;
+    if (!resolveAt(p.empty() ? "." : p, &at)) return -1;
+    const int fd = openat(at.dir, at.name.c_str(),
+                          O_PATH | O_DIRECTORY | O_CLOEXEC | (at.dir == AT_FDCWD ? 0 : O_NOFOLLOW));
     if (fd < 0) return -1;
     if (!p.empty() && p.back() != '/') p += '/';
     std::lock_guard<std::mutex> g(gHeldLock);

@@ -153,7 +153,8 @@ FILE* fopenMapped(const char* path, const char* mode);
 // folder there stays (the rename fails); a device to write to (/dev/full) is
 // written as it is, not replaced. False, with errno, when the new file cannot
 // be made, writeFresh returns false or the rename fails; the new file is then
-// gone and path is as it was.
+// gone and path is as it was. EEXIST says that every new name it tries beside
+// path is taken, not that path is there.
 bool writeFileReplacing(const char* path, const std::function<bool(const char* szFresh)>& writeFresh);
 // The same for a writer of an open file: write(f) writes into the new file;
 // false also when it could not be written completely.
@@ -166,7 +167,9 @@ bool writeStreamReplacing(const char* path, const std::function<void(FILE* f)>& 
 // unlockFile reach a path under it through the descriptor, and each folder
 // below it on the way without following a link: they act in the folder as
 // it was when it was held, whatever is put at its path later, and a folder
-// below it that is swapped for a link is not gone through (ENOTDIR). The
+// below it that is swapped for a link is not gone through (ENOTDIR). A
+// folder under a held folder is opened from it without following a link,
+// and once held it is the one gone through for the paths under it. The
 // descriptor (for the *at calls of the caller), or -1 with errno.
 int holdFolder(const char* path);
 void releaseFolder(int fd);

@@ -2,6 +2,7 @@
 #include "scandata/scan_messages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "app/app_globals.h"
@@ -31,6 +32,9 @@ void scanNoticeBox(const char* szText, const char* szCaption) {
 
 std::string couldNotOpenText(const std::string& path, int nErrno) {
     std::string text = "Attention: could not open " + path;
+    // a file that is written as a new one put in its place
+    // (win::writeFileReplacing) fails so when it finds no new name free
+    if (nErrno == EEXIST) return text + " (every temporary name beside the file is taken)";
     if (nErrno != 0) text += std::string(" (") + std::strerror(nErrno) + ")";
     return text;
 }

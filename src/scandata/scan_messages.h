@@ -13,7 +13,9 @@ void scanInfoBox(const char* szText, const char* szCaption);
 // An OK box without a sound (a null caption gives the default one).
 void scanNoticeBox(const char* szText, const char* szCaption);
 // "Attention: could not open <path>", with the system's reason for the
-// error number when there is one: "... (Permission denied)".
+// error number when there is one: "... (Permission denied)"; EEXIST, which
+// only a file written as a new one put in its place gives: "... (every
+// temporary name beside the file is taken)".
 std::string couldNotOpenText(const std::string& path, int nErrno);
 // A Yes/No question; true for Yes.
 bool scanYesNoBox(const char* szText, const char* szCaption);

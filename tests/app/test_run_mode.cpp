@@ -74,13 +74,14 @@ protected:
         writeText(path, job);
     }
 
-    // Runs the job of a parameter file as the program started with it does;
-    // what the run printed on stderr goes to *pPrinted when it is asked for.
-    // The exit code, or -1 when the file is refused.
+    // Runs the job of a parameter file as the program started with it does
+    // (from exit code 0); what the run printed on stderr goes to *pPrinted
+    // when it is asked for. The exit code, or -1 when the file is refused.
     int runJobFile(const std::string& path, std::string* pPrinted = nullptr)
     {
         std::string err;
         runParameters = RunParameters();
+        nProgramExitCode = 0;
         if (readParameterFile(path.c_str(), &runParameters, &err) != 1) {
             ADD_FAILURE() << path << ": " << err;
             return -1;
@@ -394,16 +395,21 @@ TEST_F(RunModeTest, TheExampleRunIsReproducibleAndLeavesItsScansAlone)
 
 // A results folder in a folder that another user may write: while the run
 // is under way (its first box is up), the other user puts links to the data
-// folder at the paths of its fits and residuals folders, and in a second run
-// at the path of the results folder itself. Nothing is written through them:
-// the scans, named as the fits are, stay as they were. A fits or residuals
-// folder that is a link is named and not written (1); the results go into
-// the folder the run took, and the run says where that folder is now (1).
+// folder at the paths of its fits and residuals folders; in a second run
+// moves the fits and residuals folders there aside and puts folders of their
+// own in their places, holding links to the scans named as the fits and a
+// file named as a residual; in a last run puts a link to the data folder at
+// the path of the results folder itself. Nothing is written through the
+// links or into the other user's folders: the scans, named as the fits are,
+// stay as they were. A fits or residuals folder that is a link is named and
+// not written (1); the results go into the folders the run took, and the run
+// says where those folders are now (1). A run that finds every temporary
+// name beside the residuals taken says so.
 TEST_F(RunModeTest, TheRunWritesIntoTheFoldersItCheckedWhateverIsPutAtTheirPaths)
 {
     const std::string data = scratch + "data", out = scratch + "out", moved = scratch + "moved";
     std::filesystem::create_directories(data);
-    writeBoundaryScans(data, 6, "f");
+    const std::vector<std::string> scans = writeBoundaryScans(data, 6, "f");
     const auto before = folderState(data);
     // a key the run does not know: its box is up once the run has taken its folder
     writeText(scratch + "job.xml", "<MorvexRun><DataDirectory>" + data + "</DataDirectory><OutputResultsDirectory>" +
@@ -428,7 +434,60 @@ TEST_F(RunModeTest, TheRunWritesIntoTheFoldersItCheckedWhateverIsPutAtTheirPaths
             << printed;
     EXPECT_TRUE(std::filesystem::is_regular_file(out + "/distribution.dat"));
 
-    for (const char* szSub : {"/fits", "/residuals"}) std::filesystem::remove(out + szSub);
+    for (const char* szSub : {"/fits", "/residuals"}) {
+        std::filesystem::remove(out + szSub);
+        std::filesystem::create_directory(out + szSub);
+    }
+    std::map<std::string, std::string> others;
+    printed.clear();
+    {
+        win::headless::Script script;
+        script.expectMessageBox("PARAMETER FILE", win::IDOK, [&] {
+            for (const char* szSub : {"/fits", "/residuals"}) {
+                std::filesystem::rename(out + szSub, out + szSub + ".old1");
+                std::filesystem::create_directory(out + szSub);
+            }
+            for (const std::string& scan : scans)
+                std::filesystem::create_symlink(scan, out + "/fits/" + std::filesystem::path(scan).filename().string());
+            writeText(out + "/residuals/r00001.RA1", "the other user's\n");
+            others = folderState(out + "/fits");
+            others.merge(folderState(out + "/residuals"));
+        });
+        EXPECT_EQ(runJobFile(scratch + "job.xml", &printed), 1) << printed;
+    }
+    EXPECT_TRUE(folderState(data) == before);
+    std::map<std::string, std::string> othersAfter = folderState(out + "/fits");
+    othersAfter.merge(folderState(out + "/residuals"));
+    EXPECT_TRUE(othersAfter == others);
+    EXPECT_TRUE(std::filesystem::is_symlink(out + "/fits/f00001.RA1"));
+    for (const std::string sub : {"fits", "residuals"}) {
+        EXPECT_NE(printed.find("morvex: the " + sub + " folder " + out + "/" + sub + " was moved or replaced during "
+                               "the run: its " + sub + " are in the folder it took, now " +
+                               std::filesystem::canonical(out + "/" + sub + ".old1").string() + "\n"),
+                  std::string::npos)
+            << printed;
+        EXPECT_EQ(readText(out + "/.morvex-run-files").find(sub + "/"), std::string::npos);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(out + "/fits.old1/f00006.RA1"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(out + "/residuals.old1/r00006.RA1"));
+
+    for (const char* szSub : {"/fits", "/residuals", "/fits.old1", "/residuals.old1"})
+        std::filesystem::remove_all(out + szSub);
+
+    // every temporary name beside the residuals taken
+    std::filesystem::create_directory(out + "/residuals");
+    for (int k = 0; k < 1000; ++k)
+        writeText(out + "/residuals/.morvex-new-" + std::to_string(::getpid()) + "-" + std::to_string(k), "");
+    printed.clear();
+    testing::internal::CaptureStdout();  // the writer's own line, said in the box too
+    EXPECT_EQ(runJobFile(scratch + "job.xml", &printed), 1) << printed;
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("morvex: Error: Attention: could not open " + out + "/residuals/r00001.RA1 (every "
+                           "temporary name beside the file is taken)\n"),
+              std::string::npos)
+        << printed;
+    std::filesystem::remove_all(out + "/residuals");
+
     printed.clear();
     {
         win::headless::Script script;

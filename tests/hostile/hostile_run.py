@@ -79,15 +79,18 @@ class Case:
     ended (empty when nothing is); race, when given, is the mode of a stale
     lock file under which two runs are started together into one folder;
     swap, when given, is the folder ("fits", "residuals" or "results") that
-    another user puts a link to the data folder in place of during the run."""
+    another user puts a link to the data folder in place of during the run,
+    or, with swap_folder, a folder of their own (the fits or residuals
+    folder, while the run writes into it)."""
 
-    def __init__(self, name, kind, make, expect=None, race=None, swap=None):
+    def __init__(self, name, kind, make, expect=None, race=None, swap=None, swap_folder=False):
         self.name = name
         self.kind = kind
         self.make = make
         self.expect = expect
         self.race = race
         self.swap = swap
+        self.swap_folder = swap_folder
 
 
 class Input:
@@ -806,6 +809,17 @@ def swap_cases():
                 return "a %s folder swapped for a link during the run not said with 1 (exit %s)" % (sub, code)
             return ""
         cases.append(Case("swap-%s-for-link-to-data" % sub, "swap", lambda c: None, expect, swap=sub))
+    # the fits or residuals folder, while the run writes into it, moved aside
+    # (to "<folder>.aside") and a folder of the other user's put in its place
+    for sub in ("fits", "residuals"):
+        def expect(c, code, text, sub=sub):
+            said = "morvex: the %s folder %s was moved or replaced during the run: its %s are in the folder it " \
+                   "took, now %s\n" % (sub, os.path.join(c.results, sub), sub,
+                                       os.path.realpath(os.path.join(c.results, sub + ".aside")))
+            if code != 1 or said not in text:
+                return "a %s folder swapped for another's folder during the run not said with 1 (exit %s)" % (sub, code)
+            return ""
+        cases.append(Case("swap-%s-for-folder" % sub, "swap", lambda c: None, expect, swap=sub, swap_folder=True))
     return cases
 
 
@@ -1190,38 +1204,69 @@ def swap_during_run(case, args, c, folder, config):
     """The run started into a results folder every user may write; once it
     has taken the folder (its lock file is there), the other user puts a
     link to the data folder in place of the case's folder (the one there
-    moved aside). Exit code, killed, output and the problems."""
+    moved aside). With swap_folder the results folder holds fits and
+    residuals folders every user may write; once the run writes into the
+    case's folder (a file is there), the other user moves it aside and puts
+    a folder of their own in its place, holding links to the scans named as
+    the run's files in it are: nothing may be written into it. Exit code,
+    killed, output and the problems."""
     other = os.geteuid() == 0
     os.makedirs(c.results)
     for d in (os.path.dirname(folder), c.data):
         os.chmod(d, 0o755)
-    for d in (folder, c.results):
+    shared = [folder, c.results]
+    if case.swap_folder:
+        shared += [os.path.join(c.results, sub) for sub in ("fits", "residuals")]
+        for d in shared[2:]:
+            os.makedirs(d)
+    for d in shared:
         os.chmod(d, 0o777)
     if case.swap == "results":
         path, aside = c.results, os.path.join(folder, "moved")
     else:
         path = os.path.join(c.results, case.swap)
         aside = path + ".aside"
+    # the other user's links: each scan under the name of the run's file of it
+    links = [(c.scan(n), os.path.join(path, case.swap[0] + os.path.basename(c.scan(n))[1:]))
+             for n in range(1, c.n + 1)] if case.swap_folder else []
     proc = start_run(args, c, folder, config, False)
     lock = os.path.join(c.results, ".morvex-run.lock")
     problems = []
     while not os.path.exists(lock) and proc.poll() is None:
         time.sleep(0.005)
+    took = proc.poll() is None
+    while case.swap_folder and proc.poll() is None and not os.listdir(path):
+        time.sleep(0.005)
     if proc.poll() is None:
-        # as the other user: move the folder aside where there is one, then the link
-        script = 'if [ -e "$1" ] || [ -L "$1" ]; then mv -T "$1" "$2"; fi; ln -s -T "$3" "$1"'
-        swap = subprocess.run(["/bin/sh", "-c", script, "sh", path, aside, c.data], cwd="/",
+        if case.swap_folder:
+            # as the other user: the folder moved aside, their own in its place
+            script = 'mv -T "$1" "$2" && mkdir "$1" && shift 2 && while [ $# -gt 0 ]; do ln -s "$1" "$2"; shift 2; done'
+            argv = [path, aside] + [p for link in links for p in link]
+        else:
+            # as the other user: move the folder aside where there is one, then the link
+            script = 'if [ -e "$1" ] || [ -L "$1" ]; then mv -T "$1" "$2"; fi; ln -s -T "$3" "$1"'
+            argv = [path, aside, c.data]
+        swap = subprocess.run(["/bin/sh", "-c", script, "sh"] + argv, cwd="/",
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                               **(dict(user=65534, group=65534, extra_groups=[]) if other else {}))
         if swap.returncode != 0:
             problems.append("the swap failed: %s" % swap.stdout.decode("utf-8", "replace").strip()[-200:])
     else:
-        problems.append("the run ended before it took the folder")
+        problems.append("the run ended before it wrote into its %s folder" % case.swap if took and case.swap_folder
+                        else "the run ended before it took the folder")
     code, killed, text = end_run(proc, args.limit)
     with open(os.path.join(folder, "output.txt"), "w", encoding="utf-8") as f:
         f.write(text)
     if os.path.islink(path):
         os.remove(path)  # the other user's link, not the run's
+    if case.swap_folder and not problems:
+        # the other user's folder holds their links, as they were made
+        there = {os.path.join(path, name): os.readlink(os.path.join(path, name)) if os.path.islink(
+            os.path.join(path, name)) else "no link" for name in os.listdir(path)}
+        if there != {link: scan for scan, link in links}:
+            changed = sorted(set(there.items()) ^ {(link, scan) for scan, link in links})
+            problems.append("wrote into the other user's folder: %s"
+                            % ", ".join(sorted({os.path.basename(k) for k, _ in changed}))[:300])
     return code, killed, text, problems
 
 
